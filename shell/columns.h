@@ -1,0 +1,31 @@
+#pragma once
+#include "shell/entry.h"
+#include <QString>
+#include <QVector>
+
+namespace shell {
+
+struct Column {
+    QString caption;
+    Qt::Alignment align = Qt::AlignLeft;
+    int widthChars = 10; // suggested width in characters ("X")
+    bool byDefault = true;
+};
+using Columns = QVector<Column>;
+
+// The columns the shell describes for a folder: "Имя", "Размер", "Тип",
+// "Изменён" for a file-system folder, "Имя" for a place without a path.
+Columns describeColumns(bool fileSystemFolder);
+
+// Which described columns a report view shows: the leading run of default
+// columns; where none is marked default, every column up to the first whose
+// caption repeats an earlier one (ignoring case); empty captions skipped;
+// nothing described falls back to Name/Size/Type/Modified or Name.
+Columns pickColumns(const Columns& described, bool fileSystemFolder,
+                    bool shellMarksDefaults = true);
+
+// Text of column `index` of describeColumns(true) for an entry; formatted
+// when a row is drawn, never ahead.
+QString columnText(const Entry& entry, int index);
+
+} // namespace shell

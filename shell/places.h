@@ -1,0 +1,42 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+namespace shell {
+
+// A node of the desktop namespace: a place or a folder below one.
+struct Place {
+    enum Kind { Desktop, Computer, Volume, Home, Folder };
+    Kind kind = Folder;
+    QByteArray path; // file-system path; empty for the computer
+    QString display; // display name
+    bool hidden = false;
+
+    bool hasPath() const { return kind != Computer; }
+    // The full path as the program reports it: the bytes, or the display
+    // name (UTF-8) for a place without a file-system path.
+    QByteArray fullPath() const { return hasPath() ? path : display.toUtf8(); }
+    bool operator==(const Place&) const = default;
+};
+
+using Places = QVector<Place>;
+
+// The desktop: "Рабочий стол", the XDG desktop folder or home where that
+// does not exist.
+Place desktop();
+QByteArray desktopPath();
+QByteArray homePath();
+
+// Children of a node, in order: for the desktop the computer ("Компьютер"),
+// home, then the desktop folder's own sub-folders; for the computer the mounted
+// volumes ("/" first, pseudo file systems left out); for anything else its
+// sub-folders in name order. `ok` is false when the folder cannot be read.
+Places children(const Place& node, bool hidden, bool* ok = nullptr);
+
+// The chain of places from the desktop down to `path` (the desktop first):
+// under the desktop folder, under home, else under the computer's volume
+// holding it.
+Places chainTo(const QByteArray& path);
+
+} // namespace shell

@@ -1,0 +1,32 @@
+#pragma once
+#include "shell/folders.h"
+#include <QObject>
+#include <memory>
+
+namespace shell {
+
+// Reads one folder on a worker thread and hands the sorted entries to the
+// thread that owns the reader, in batches, so a huge folder never stalls it.
+// Starting a new read drops whatever an earlier one has not delivered yet.
+class FolderReader : public QObject {
+    Q_OBJECT
+public:
+    explicit FolderReader(QObject* parent = nullptr);
+    ~FolderReader() override;
+
+    void start(const QByteArray& path, Listing what, bool hidden);
+    void cancel();
+    bool busy() const;
+
+signals:
+    // First batch of a read comes after started(); batches are in name order.
+    void started();
+    void batch(const shell::Entries& entries);
+    void finished(bool ok, int error);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+} // namespace shell
