@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
+#include <QWidget>
+
+namespace look {
+
+// The program icon with its 16, 32 and 48 pixel images.
+QIcon programIcon();
+// The icon's 48 x 48 image alone.
+QPixmap emblem();
+// 128 x 128, steel blue on an opaque black square; alpha is only 0 or 255.
+QPixmap largeEmblem();
+
+// The three progress clips, frames laid side by side in one strip.
+enum class Clip { CopyFile, CopyFiles, DeleteFile };
+
+struct ClipStrip {
+    QImage strip;   // frames side by side, left to right
+    int frames = 0; // number of frames in the strip
+    int rate = 15;  // frames per second
+    QSize frameSize() const {
+        return frames > 0 ? QSize(strip.width() / frames, strip.height()) : QSize();
+    }
+};
+ClipStrip clip(Clip which);
+
+// libjpeg, called directly. Both return an empty result on a damaged file.
+struct JpegHeader {
+    QSize size;
+    int components = 0;
+    bool progressive = false;
+    bool valid() const { return !size.isEmpty(); }
+};
+JpegHeader readJpegHeader(const QByteArray& data);
+QImage decodeJpeg(const QByteArray& data);
+
+// The background picture. Only the header is read when it is made; the
+// pixels are decoded at the first image() call and then kept, so every
+// window that shows the picture shares one decoded copy.
+class Background {
+public:
+    // The program's picture from the resources.
+    Background();
+    explicit Background(QByteArray jpeg);
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    // The one instance every window shares, owned by the application object.
+    static Background& shared();
+
+    QSize size() const { return m_header.size; }
+    const QImage& image();
+    bool isDecoded() const { return m_decoded; }
+    int decodeCount() const { return m_decodeCount; }
+
+private:
+    QByteArray m_jpeg;
+    JpegHeader m_header;
+    QImage m_image;
+    bool m_decoded = false;
+    int m_decodeCount = 0;
+};
+
+// The bottom-most control of a window: the picture at its natural size from
+// the top-left corner, cut off at the edges, the window's colour beyond. It
+// follows its parent's size so it always fills the client area.
+class BackgroundPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit BackgroundPicture(QWidget* parent, Background& picture = Background::shared());
+
+    Background& picture() const { return m_picture; }
+    QSize sizeHint() const override { return m_picture.size(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Background& m_picture;
+};
+
+} // namespace look
