@@ -24,6 +24,9 @@ Columns describeColumns(bool fileSystemFolder);
 Columns pickColumns(const Columns& described, bool fileSystemFolder,
                     bool shellMarksDefaults = true);
 
+// A size in a readable Russian form: "15 байт", "1,2 КБ", "153 МБ".
+QString formatSize(qint64 bytes);
+
 // Text of column `index` of describeColumns(true) for an entry; formatted
 // when a row is drawn, never ahead.
 QString columnText(const Entry& entry, int index);

@@ -1,5 +1,6 @@
 #pragma once
 #include "shell/entry.h"
+#include <QLocale>
 
 namespace shell {
 
@@ -22,5 +23,7 @@ ReadResult readFolder(const QByteArray& path, Listing what, bool hidden);
 // Sorts entries in name order: natural, case-insensitive for the user's locale,
 // ties broken on the raw bytes. Fills sortKey where it is empty.
 void sortEntries(Entries& entries);
+// The same for a given locale (the C locale borrows a natural order).
+void sortEntries(Entries& entries, const QLocale& locale);
 
 } // namespace shell

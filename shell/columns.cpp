@@ -1,0 +1,87 @@
+#include "shell/columns.h"
+#include "shell/icons.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace shell {
+
+namespace {
+
+Column column(const char* caption, Qt::Alignment align, int width, bool byDefault = true) {
+    return Column{QString::fromUtf8(caption), align, width, byDefault};
+}
+
+Columns fallback(bool fileSystemFolder) {
+    if (!fileSystemFolder) return {column("Name", Qt::AlignLeft, 25)};
+    return {column("Name", Qt::AlignLeft, 25), column("Size", Qt::AlignRight, 10),
+            column("Type", Qt::AlignLeft, 10), column("Modified", Qt::AlignLeft, 14)};
+}
+
+// Russian plural of "байт": 1 байт, 2 байта, 5 байт, 21 байт.
+QString bytesWord(qint64 n) {
+    const qint64 ten = n % 10, hundred = n % 100;
+    if (ten >= 2 && ten <= 4 && (hundred < 12 || hundred > 14)) return QStringLiteral("байта");
+    return QStringLiteral("байт");
+}
+
+} // namespace
+
+Columns describeColumns(bool fileSystemFolder) {
+    if (!fileSystemFolder) return {column("Имя", Qt::AlignLeft, 25)};
+    return {column("Имя", Qt::AlignLeft, 25), column("Размер", Qt::AlignRight, 10),
+            column("Тип", Qt::AlignLeft, 20), column("Изменён", Qt::AlignLeft, 16)};
+}
+
+Columns pickColumns(const Columns& described, bool fileSystemFolder, bool shellMarksDefaults) {
+    Columns out;
+    for (const Column& c : described) {
+        if (c.caption.isEmpty()) continue;
+        if (shellMarksDefaults) {
+            if (!c.byDefault) break;
+        } else {
+            bool repeat = false;
+            for (const Column& earlier : out)
+                repeat = repeat || earlier.caption.compare(c.caption, Qt::CaseInsensitive) == 0;
+            if (repeat) break;
+        }
+        out.append(c);
+    }
+    // A list with no columns at all could not show even the names.
+    return out.isEmpty() ? fallback(fileSystemFolder) : out;
+}
+
+QString formatSize(qint64 bytes) {
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    if (bytes < 1024) return ru.toString(bytes) + QLatin1Char(' ') + bytesWord(bytes);
+    static const char* const units[] = {"КБ", "МБ", "ГБ", "ТБ", "ПБ"};
+    double v = double(bytes) / 1024.0;
+    int unit = 0;
+    while (v >= 1024.0 && unit < 4) {
+        v /= 1024.0;
+        ++unit;
+    }
+    // Three significant digits at most: "1,2 КБ", "15,3 МБ", "153 ГБ".
+    const QString number = v < 100 ? ru.toString(v, 'f', 1) : ru.toString(qRound64(v));
+    return number + QLatin1Char(' ') + QString::fromUtf8(units[unit]);
+}
+
+QString columnText(const Entry& entry, int index) {
+    switch (index) {
+    case 0:
+        return entry.display;
+    case 1:
+        return entry.folder ? QString() : formatSize(entry.size);
+    case 2:
+        if (entry.folder) return QStringLiteral("Папка");
+        if (entry.broken) return QStringLiteral("Неработающая ссылка");
+        return Icons::typeName(entry.display);
+    case 3:
+        return QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(entry.mtime),
+                                          QLocale::ShortFormat);
+    default:
+        return {};
+    }
+}
+
+} // namespace shell

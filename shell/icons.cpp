@@ -1,0 +1,152 @@
+#include "shell/icons.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPixmap>
+
+namespace shell {
+
+namespace {
+
+// Qt reports "hicolor" or nothing when no desktop has set a theme; hicolor
+// alone has almost no type icons, so take a full theme that is installed.
+void chooseTheme() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const QString current = QIcon::themeName();
+    if (!current.isEmpty() && current != QLatin1String("hicolor")) return;
+    for (const QString& theme : {QStringLiteral("breeze"), QStringLiteral("Adwaita")}) {
+        for (const QString& dir : QIcon::themeSearchPaths()) {
+            if (QFileInfo::exists(dir + QLatin1Char('/') + theme +
+                                  QStringLiteral("/index.theme"))) {
+                QIcon::setThemeName(theme);
+                return;
+            }
+        }
+    }
+}
+
+// Our own last resort when the theme has nothing: a plain page or folder.
+QIcon drawn(bool folder) {
+    QIcon icon;
+    for (int size : {16, 32, 48}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal u = size / 16.0;
+        p.setPen(QPen(QColor(70, 70, 70), u));
+        if (folder) {
+            p.setBrush(QColor(232, 196, 84));
+            p.drawRect(QRectF(1.5 * u, 4 * u, 13 * u, 9.5 * u));
+            p.drawRect(QRectF(1.5 * u, 2.5 * u, 5 * u, 1.5 * u));
+        } else {
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(3 * u, 1.5 * u, 10 * u, 13 * u));
+            for (int i = 0; i < 4; ++i)
+                p.drawLine(QPointF(5 * u, (4.5 + 2.5 * i) * u),
+                           QPointF(11 * u, (4.5 + 2.5 * i) * u));
+        }
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+QIcon themed(const QStringList& names, bool folder) {
+    chooseTheme();
+    for (const QString& n : names) {
+        if (n.isEmpty()) continue;
+        if (QIcon::hasThemeIcon(n)) return QIcon::fromTheme(n);
+    }
+    return drawn(folder);
+}
+
+struct Cache {
+    QMimeDatabase db;
+    QHash<QString, QMimeType> typeByName; // display name -> its type
+    QHash<QString, QIcon> iconByType;
+    QHash<QString, QString> commentByType;
+    QHash<int, QIcon> standard;
+
+    QMimeType typeOf(const QString& display) {
+        auto it = typeByName.constFind(display);
+        if (it != typeByName.constEnd()) return *it;
+        if (typeByName.size() > 50000) typeByName.clear();
+        // On the name only: listing never reads a file's content.
+        const QMimeType t = db.mimeTypeForFile(display, QMimeDatabase::MatchExtension);
+        typeByName.insert(display, t);
+        return t;
+    }
+};
+
+// Icons belong to the UI thread, as does this cache.
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+} // namespace
+
+QIcon Icons::standard(Standard which) {
+    Cache& c = cache();
+    auto it = c.standard.constFind(which);
+    if (it != c.standard.constEnd()) return *it;
+    QStringList names;
+    bool folder = true;
+    switch (which) {
+    case Folder:
+        names = {QStringLiteral("folder")};
+        break;
+    case OpenFolder:
+        names = {QStringLiteral("folder-open"), QStringLiteral("folder")};
+        break;
+    case Desktop:
+        names = {QStringLiteral("user-desktop"), QStringLiteral("desktop"),
+                 QStringLiteral("folder")};
+        break;
+    case Computer:
+        names = {QStringLiteral("computer"), QStringLiteral("system"), QStringLiteral("folder")};
+        break;
+    case Home:
+        names = {QStringLiteral("user-home"), QStringLiteral("folder-home"),
+                 QStringLiteral("folder")};
+        break;
+    case Drive:
+        names = {QStringLiteral("drive-harddisk"), QStringLiteral("drive-removable-media"),
+                 QStringLiteral("folder")};
+        break;
+    }
+    const QIcon icon = themed(names, folder);
+    c.standard.insert(which, icon);
+    return icon;
+}
+
+QIcon Icons::forFile(const QString& display, bool brokenLink) {
+    Cache& c = cache();
+    const QString type = brokenLink ? QStringLiteral("inode/symlink") : c.typeOf(display).name();
+    auto it = c.iconByType.constFind(type);
+    if (it != c.iconByType.constEnd()) return *it;
+    const QMimeType mime = c.db.mimeTypeForName(type);
+    QStringList names{mime.iconName(), mime.genericIconName()};
+    if (brokenLink) names << QStringLiteral("emblem-symbolic-link");
+    names << QStringLiteral("text-x-generic") << QStringLiteral("unknown");
+    const QIcon icon = themed(names, false);
+    c.iconByType.insert(type, icon);
+    return icon;
+}
+
+QString Icons::typeName(const QString& display) {
+    Cache& c = cache();
+    const QMimeType mime = c.typeOf(display);
+    auto it = c.commentByType.constFind(mime.name());
+    if (it != c.commentByType.constEnd()) return *it;
+    const QString comment = mime.comment();
+    c.commentByType.insert(mime.name(), comment);
+    return comment;
+}
+
+} // namespace shell

@@ -1,0 +1,121 @@
+#include "shell/reader.h"
+#include "shell/folders_p.h"
+
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+namespace shell {
+
+namespace {
+
+// Enough to fill a screen many times over, small enough that handing one
+// batch to a view never stalls the UI thread noticeably.
+constexpr qsizetype BatchSize = 2000;
+
+} // namespace
+
+struct FolderReader::State {
+    QThread thread;
+    std::unique_ptr<QObject> worker; // lives on `thread`
+    // Bumped by every start() and cancel(); work of an older generation is
+    // dropped, on the worker as soon as it notices and on delivery for sure.
+    std::shared_ptr<std::atomic<quint64>> generation = std::make_shared<std::atomic<quint64>>(0);
+    bool busy = false;
+    // The read being handed over, batch by batch.
+    Entries pending;
+    qsizetype next = 0;
+    bool ok = true;
+    int error = 0;
+    QTimer deliver;
+};
+
+FolderReader::FolderReader(QObject* parent) : QObject(parent), d(std::make_unique<State>()) {
+    static const int registered = [] {
+        qRegisterMetaType<shell::Entries>("shell::Entries");
+        return 0;
+    }();
+    Q_UNUSED(registered);
+    d->worker = std::make_unique<QObject>();
+    d->worker->moveToThread(&d->thread);
+    d->thread.setObjectName(QStringLiteral("FolderReader"));
+    d->thread.start();
+
+    // One batch per pass of the event loop, so input and painting go on
+    // between batches.
+    d->deliver.setInterval(0);
+    connect(&d->deliver, &QTimer::timeout, this, [this] {
+        if (d->next < d->pending.size()) {
+            const qsizetype n = qMin(BatchSize, d->pending.size() - d->next);
+            const Entries part = d->pending.mid(d->next, n);
+            d->next += n;
+            const quint64 gen = d->generation->load();
+            emit batch(part);
+            if (gen != d->generation->load()) return; // a handler started another read
+        }
+        if (d->next >= d->pending.size()) {
+            d->deliver.stop();
+            d->pending.clear();
+            d->next = 0;
+            d->busy = false;
+            emit finished(d->ok, d->error);
+        }
+    });
+}
+
+FolderReader::~FolderReader() {
+    d->generation->fetch_add(1);
+    d->thread.quit();
+    d->thread.wait();
+    d->worker.reset();
+}
+
+void FolderReader::start(const QByteArray& path, Listing what, bool hidden) {
+    const quint64 gen = d->generation->fetch_add(1) + 1;
+    d->deliver.stop();
+    d->pending.clear();
+    d->next = 0;
+    d->busy = true;
+    emit started();
+
+    auto generation = d->generation;
+    QPointer<FolderReader> self(this);
+    QMetaObject::invokeMethod(
+        d->worker.get(),
+        [self, generation, gen, path, what, hidden] {
+            if (generation->load() != gen) return;
+            ReadResult r =
+                detail::readFolder(path, what, hidden, [&] { return generation->load() != gen; });
+            if (generation->load() != gen) return;
+            // `self` is only looked at on its own thread; the reader waits for
+            // this thread before it goes, so the queued call finds it or is dropped.
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, gen, r = std::move(r)]() mutable {
+                    if (!self || self->d->generation->load() != gen) return;
+                    self->d->pending = std::move(r.entries);
+                    self->d->next = 0;
+                    self->d->ok = r.ok;
+                    self->d->error = r.error;
+                    self->d->deliver.start();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void FolderReader::cancel() {
+    d->generation->fetch_add(1);
+    d->deliver.stop();
+    d->pending.clear();
+    d->next = 0;
+    d->busy = false;
+}
+
+bool FolderReader::busy() const {
+    return d->busy;
+}
+
+} // namespace shell
