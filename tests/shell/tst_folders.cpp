@@ -1,0 +1,302 @@
+#include "fixture.h"
+#include "shell/folders.h"
+#include "shell/paths.h"
+
+#include <QTest>
+
+#include <cerrno>
+#include <grp.h>
+#include <sys/wait.h>
+
+using shell::Entries;
+using shell::Entry;
+using shell::Listing;
+
+namespace {
+
+QList<QByteArray> names(const Entries& entries) {
+    QList<QByteArray> out;
+    for (const Entry& e : entries)
+        out.append(e.name);
+    return out;
+}
+
+const Entry* find(const Entries& entries, const QByteArray& name) {
+    for (const Entry& e : entries)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+} // namespace
+
+class TestFolders : public QObject {
+    Q_OBJECT
+private slots:
+    // The expected order is given; the input is the same names reversed and
+    // rotated, so no row can pass by leaving the input alone.
+    void nameOrder_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QStringList>("ordered");
+        const QLocale ru(QLocale::Russian, QLocale::Russia);
+        const QLocale en(QLocale::English, QLocale::UnitedStates);
+        const QLocale c = QLocale::c();
+        QTest::newRow("numbers by value")
+            << en << QStringList{"file1", "file2", "file10", "file20", "file100"};
+        QTest::newRow("numbers in the C locale")
+            << c << QStringList{"file1", "file2", "file10", "file20", "file100"};
+        QTest::newRow("numbers inside names")
+            << en << QStringList{"a2b", "a2c", "a10b", "img 9.jpg", "img 10.jpg"};
+        QTest::newRow("case ignored")
+            << en << QStringList{"apple", "Banana", "cherry", "DATE", "elder"};
+        QTest::newRow("case ignored in the C locale")
+            << c << QStringList{"apple", "Banana", "cherry", "DATE", "elder"};
+        QTest::newRow("same letters, ties on bytes")
+            << en << QStringList{"README", "Readme", "readme"};
+        QTest::newRow("cyrillic") << ru << QStringList{"Акт",     "ёж",       "Ель",   "жук",
+                                                       "Отчёт 2", "отчёт 10", "Яблоко"};
+        QTest::newRow("cyrillic in the C locale")
+            << c << QStringList{"Акт", "ёж", "Ель", "жук", "Отчёт 2", "отчёт 10", "Яблоко"};
+        QTest::newRow("russian puts cyrillic first")
+            << ru << QStringList{"Банк", "яма", "alpha", "Zulu"};
+        QTest::newRow("english puts latin first")
+            << en << QStringList{"alpha", "Zulu", "Банк", "яма"};
+    }
+    void nameOrder() {
+        QFETCH(QLocale, locale);
+        QFETCH(QStringList, ordered);
+        Entries entries;
+        QStringList input = ordered;
+        std::reverse(input.begin(), input.end());
+        std::rotate(input.begin(), input.begin() + 1, input.end());
+        for (const QString& s : input) {
+            Entry e;
+            e.name = s.toUtf8();
+            e.display = shell::decodeName(e.name);
+            entries.append(e);
+        }
+        shell::sortEntries(entries, locale);
+        QStringList got;
+        for (const Entry& e : entries)
+            got.append(e.display);
+        QCOMPARE(got, ordered);
+    }
+
+    void readsInNameOrder() {
+        fixture::Scratch tmp;
+        const QByteArray dir = tmp.path();
+        const QList<QByteArray> ordered{"a1", "A2", "a10", "b", "B3", "c100"};
+        for (qsizetype i = ordered.size(); i-- > 0;)
+            QVERIFY(fixture::makeFile(shell::joinPath(dir, ordered[i])));
+        QVERIFY(fixture::makeFolder(shell::joinPath(dir, "a5")));
+        const shell::ReadResult r = shell::readFolder(dir, Listing::NonFolders, true);
+        QVERIFY(r.ok);
+        QCOMPARE(names(r.entries), ordered);
+        const shell::ReadResult f = shell::readFolder(dir, Listing::Folders, true);
+        QCOMPARE(names(f.entries), QList<QByteArray>{"a5"});
+    }
+
+    void hiddenItems() {
+        fixture::Scratch tmp;
+        const QByteArray dir = tmp.path();
+        QVERIFY(fixture::makeFile(shell::joinPath(dir, ".profile")));
+        QVERIFY(fixture::makeFile(shell::joinPath(dir, "visible")));
+        QVERIFY(fixture::makeFolder(shell::joinPath(dir, ".cache")));
+        QVERIFY(fixture::makeFolder(shell::joinPath(dir, "Documents")));
+
+        const Entries files = shell::readFolder(dir, Listing::NonFolders, true).entries;
+        QCOMPARE(names(files), (QList<QByteArray>{".profile", "visible"}));
+        QVERIFY(files[0].hidden);
+        QVERIFY(!files[1].hidden);
+        QCOMPARE(names(shell::readFolder(dir, Listing::NonFolders, false).entries),
+                 QList<QByteArray>{"visible"});
+        QCOMPARE(names(shell::readFolder(dir, Listing::Folders, true).entries),
+                 (QList<QByteArray>{".cache", "Documents"}));
+        QCOMPARE(names(shell::readFolder(dir, Listing::Folders, false).entries),
+                 QList<QByteArray>{"Documents"});
+    }
+
+    // Every odd name is listed with its exact bytes, a readable display name,
+    // and its bytes reach the file again: each file holds its own tag.
+    void oddNames_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("windows-1251")
+            << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2.txt") << QStringLiteral("Привет.txt");
+        QTest::newRow("invalid utf-8")
+            << QByteArray("bad\xff\xfe.bin") << QStringLiteral("badяю.bin");
+        QTest::newRow("newline") << QByteArray("two\nlines") << QStringLiteral("two\u240alines");
+        QTest::newRow("leading dash") << QByteArray("-rf") << QStringLiteral("-rf");
+        QTest::newRow("ampersand") << QByteArray("Tom & Jerry") << QStringLiteral("Tom & Jerry");
+        QTest::newRow("backslash")
+            << QByteArray("C\\Windows\\x") << QStringLiteral("C\\Windows\\x");
+        QTest::newRow("colon") << QByteArray("C:report") << QStringLiteral("C:report");
+        QTest::newRow("utf-8") << QByteArray("Отчёт.doc") << QStringLiteral("Отчёт.doc");
+        const QString longName = QString(127, QChar(0x0416)) + QLatin1Char('x'); // Ж: 2 bytes
+        QTest::newRow("255 bytes") << longName.toUtf8() << longName;
+    }
+    void oddNames() {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, display);
+        if (name.size() > 200) QCOMPARE(name.size(), 255);
+        fixture::Scratch tmp;
+        const QByteArray dir = tmp.path();
+        // Neighbours that a lossy round trip could be confused with.
+        QVERIFY(fixture::makeFile(shell::joinPath(dir, "plain"), "plain"));
+        QVERIFY(fixture::makeFile(shell::joinPath(dir, name), "tag:" + name));
+        const QByteArray sub = shell::joinPath(dir, name + "-dir");
+        QVERIFY(fixture::makeFolder(name.size() > 250 ? shell::joinPath(dir, "d") : sub));
+
+        const shell::ReadResult r = shell::readFolder(dir, Listing::NonFolders, true);
+        QVERIFY(r.ok);
+        QCOMPARE(r.entries.size(), 2);
+        const Entry* e = find(r.entries, name);
+        QVERIFY2(e, "the name is listed with its exact bytes");
+        QCOMPARE(e->display, display);
+        QVERIFY(!e->display.contains(QChar(0xfffd)));
+        QCOMPARE(fixture::readAll(shell::joinPath(dir, e->name)), "tag:" + name);
+
+        if (name.size() <= 250) {
+            const Entries folders = shell::readFolder(dir, Listing::Folders, true).entries;
+            QCOMPARE(names(folders), QList<QByteArray>{name + "-dir"});
+            QVERIFY(folders[0].folder);
+        }
+    }
+
+    void links() {
+        fixture::Scratch tmp;
+        const QByteArray dir = tmp.path();
+        QVERIFY(fixture::makeFolder(shell::joinPath(dir, "real")));
+        QVERIFY(fixture::makeFile(shell::joinPath(dir, "real/inside.txt"), "12345"));
+        QVERIFY(fixture::makeFile(shell::joinPath(dir, "file.txt"), "123"));
+        QVERIFY(fixture::makeLink("real", shell::joinPath(dir, "to-folder")));
+        QVERIFY(fixture::makeLink("real/inside.txt", shell::joinPath(dir, "to-file")));
+        QVERIFY(fixture::makeLink("nowhere", shell::joinPath(dir, "broken")));
+        QVERIFY(fixture::makeLink("self-loop", shell::joinPath(dir, "self-loop")));
+
+        const Entries folders = shell::readFolder(dir, Listing::Folders, true).entries;
+        QCOMPARE(names(folders), (QList<QByteArray>{"real", "to-folder"}));
+        QVERIFY(folders[1].folder && folders[1].link && !folders[1].broken);
+
+        const Entries files = shell::readFolder(dir, Listing::NonFolders, true).entries;
+        QCOMPARE(names(files), (QList<QByteArray>{"broken", "file.txt", "self-loop", "to-file"}));
+        const Entry* broken = find(files, "broken");
+        QVERIFY(broken->link && broken->broken && !broken->folder);
+        QVERIFY(find(files, "self-loop")->broken);
+        const Entry* toFile = find(files, "to-file");
+        QVERIFY(toFile->link && !toFile->broken);
+        QCOMPARE(toFile->size, 5); // the target's size
+
+        QCOMPARE(
+            names(shell::readFolder(shell::joinPath(dir, "to-folder"), Listing::NonFolders, true)
+                      .entries),
+            QList<QByteArray>{"inside.txt"});
+    }
+
+    // a/up -> .. : every step down lists the same folders again, one level at a
+    // time, and the layer itself never follows the loop.
+    void selfParentLink() {
+        fixture::Scratch tmp;
+        const QByteArray dir = tmp.path();
+        QVERIFY(fixture::makeFolder(shell::joinPath(dir, "a")));
+        QVERIFY(fixture::makeLink("..", shell::joinPath(dir, "a/up")));
+        QByteArray at = shell::joinPath(dir, "a");
+        for (int depth = 0; depth < 20; ++depth) {
+            const Entries step = shell::readFolder(at, Listing::Folders, true).entries;
+            QCOMPARE(names(step), QList<QByteArray>{"up"});
+            QVERIFY(step[0].folder && step[0].link);
+            const Entries above =
+                shell::readFolder(shell::joinPath(at, "up"), Listing::Folders, true).entries;
+            QCOMPARE(names(above), QList<QByteArray>{"a"});
+            at = shell::joinPath(shell::joinPath(at, "up"), "a");
+        }
+    }
+
+    void missingOrNotAFolder() {
+        fixture::Scratch tmp;
+        const QByteArray dir = tmp.path();
+        QVERIFY(fixture::makeFile(shell::joinPath(dir, "file")));
+        const shell::ReadResult missing =
+            shell::readFolder(shell::joinPath(dir, "missing"), Listing::NonFolders, true);
+        QVERIFY(!missing.ok);
+        QCOMPARE(missing.error, ENOENT);
+        QVERIFY(missing.entries.isEmpty());
+        const shell::ReadResult file =
+            shell::readFolder(shell::joinPath(dir, "file"), Listing::Folders, true);
+        QVERIFY(!file.ok);
+        QCOMPARE(file.error, ENOTDIR);
+    }
+
+    // A folder the user may not read. Root reads anything, so as root the
+    // read runs in a child process that has dropped to "nobody".
+    void unreadableFolder() {
+        fixture::Scratch tmp;
+        const QByteArray dir = tmp.path();
+        QVERIFY(::chmod(dir.constData(), 0755) == 0);
+        const QByteArray locked = shell::joinPath(dir, "locked");
+        const QByteArray open = shell::joinPath(dir, "open");
+        QVERIFY(fixture::makeFolder(locked));
+        QVERIFY(fixture::makeFolder(open));
+        QVERIFY(fixture::makeFile(shell::joinPath(locked, "secret")));
+        QVERIFY(fixture::makeFile(shell::joinPath(open, "public")));
+        QVERIFY(::chmod(locked.constData(), 0) == 0);
+
+        if (geteuid() != 0) {
+            const shell::ReadResult r = shell::readFolder(locked, Listing::NonFolders, true);
+            ::chmod(locked.constData(), 0755);
+            QVERIFY(!r.ok);
+            QCOMPARE(r.error, EACCES);
+            QVERIFY(r.entries.isEmpty());
+            return;
+        }
+        int pipeFd[2];
+        QVERIFY(::pipe(pipeFd) == 0);
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            ::close(pipeFd[0]);
+            int out[4] = {-1, -1, -1, -1};
+            if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+                const shell::ReadResult control =
+                    shell::readFolder(open, Listing::NonFolders, true);
+                const shell::ReadResult r = shell::readFolder(locked, Listing::NonFolders, true);
+                out[0] = control.ok ? int(control.entries.size()) : -2;
+                out[1] = r.ok;
+                out[2] = r.error;
+                out[3] = int(r.entries.size());
+            }
+            [[maybe_unused]] auto n = ::write(pipeFd[1], out, sizeof out);
+            ::_exit(0);
+        }
+        ::close(pipeFd[1]);
+        int got[4] = {};
+        const auto n = ::read(pipeFd[0], got, sizeof got);
+        ::close(pipeFd[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::chmod(locked.constData(), 0755);
+        QCOMPARE(n, ssize_t(sizeof got));
+        if (got[0] != 1) QSKIP("the unprivileged user cannot reach the temporary folder");
+        QCOMPARE(got[1], 0);      // not ok
+        QCOMPARE(got[2], EACCES); // and why
+        QCOMPARE(got[3], 0);      // no entries
+    }
+
+    void fileDetails() {
+        fixture::Scratch tmp;
+        const QByteArray dir = tmp.path();
+        QVERIFY(fixture::makeFile(shell::joinPath(dir, "data.bin"), QByteArray(1500, 'x')));
+        const QByteArray path = shell::joinPath(dir, "data.bin");
+        struct timespec times[2] = {{1700000000, 0}, {1700000000, 500000000}};
+        QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+        const Entries files = shell::readFolder(dir, Listing::NonFolders, true).entries;
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files[0].size, 1500);
+        QCOMPARE(files[0].mtime, qint64(1700000000500));
+        QVERIFY(S_ISREG(files[0].mode));
+        QVERIFY(!files[0].folder && !files[0].link && !files[0].hidden);
+        QVERIFY(!files[0].sortKey.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolders)
+#include "tst_folders.moc"
