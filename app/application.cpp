@@ -1,0 +1,39 @@
+#include "app/application.h"
+
+#include "look/styles.h"
+
+#include <QMessageBox>
+#include <exception>
+
+QString errorBoxText(const QString& error) {
+    QString text = error;
+    if (!text.isEmpty() && text.back().unicode() > u'.') text += QLatin1Char('.');
+    return text;
+}
+
+void showErrorBox(const QString& error) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Тарвидон"), errorBoxText(error),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Тарвидон"));
+    setApplicationVersion(QStringLiteral("1.1.1.1"));
+    setDesktopFileName(QStringLiteral("tarvidon"));
+    // Windows are hidden and shown, never closed for good; the loop ends only
+    // on a termination request.
+    setQuitOnLastWindowClosed(false);
+    look::installLook();
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        showErrorBox(QString::fromUtf8(e.what()));
+    } catch (...) {
+        showErrorBox(QString());
+    }
+    return false;
+}

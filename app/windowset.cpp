@@ -1,0 +1,60 @@
+#include "app/windowset.h"
+
+#include "forms/about.h"
+#include "forms/acopy.h"
+#include "forms/adelete.h"
+#include "forms/amove.h"
+#include "forms/copy.h"
+#include "forms/delete.h"
+#include "forms/formset.h"
+#include "forms/main.h"
+#include "forms/move.h"
+#include "forms/quit.h"
+#include "forms/splash.h"
+
+WindowSet::WindowSet() {
+    FormSet& f = forms();
+    splash_ = std::make_unique<TSplashForm>();
+    f.SplashForm = splash_.get();
+    // The splash destroys itself when it hands over to the main window.
+    QObject::connect(splash_.get(), &QObject::destroyed, [this] { (void)splash_.release(); });
+    korvane_ = std::make_unique<TKorvane>();
+    f.Korvane = korvane_.get();
+    // Stay-on-top windows are transient for the main window.
+    QWidget* owner = korvane_.get();
+    copy_ = std::make_unique<TCopyForm>(owner);
+    f.CopyForm = copy_.get();
+    move_ = std::make_unique<TMoveForm>(owner);
+    f.MoveForm = move_.get();
+    delete_ = std::make_unique<TDelForm>(owner);
+    f.DelForm = delete_.get();
+    quit_ = std::make_unique<TQuitForm>(owner);
+    f.QuitForm = quit_.get();
+    about_ = std::make_unique<TAboutForm>(owner);
+    f.AboutForm = about_.get();
+    copyA_ = std::make_unique<TCopy_A>(owner);
+    f.Copy_A = copyA_.get();
+    moveA_ = std::make_unique<TMove_A>(owner);
+    f.Move_A = moveA_.get();
+    delA_ = std::make_unique<TDel_A>(owner);
+    f.Del_A = delA_.get();
+}
+
+WindowSet::~WindowSet() {
+    // Reverse creation order; each window leaves the set as it goes.
+    delA_.reset();
+    moveA_.reset();
+    copyA_.reset();
+    about_.reset();
+    quit_.reset();
+    delete_.reset();
+    move_.reset();
+    copy_.reset();
+    korvane_.reset();
+    splash_.reset();
+    forms() = FormSet{};
+}
+
+void WindowSet::showMain() {
+    if (splash_) splash_->show();
+}

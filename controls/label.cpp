@@ -1,0 +1,61 @@
+#include "controls/label.h"
+
+#include <QPainter>
+
+Label::Label(const QString& text, look::TextStyle style, QWidget* parent)
+    : QWidget(parent), text_(text) {
+    look::apply(this, style);
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    fit();
+}
+
+void Label::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    fit();
+    update();
+}
+
+void Label::setWordWrap(bool on) {
+    wrap_ = on;
+    if (wrapWidth_ == 0) wrapWidth_ = width();
+    fit();
+}
+
+void Label::setWrapWidth(int width) {
+    wrapWidth_ = width;
+    resize(width, height());
+    fit();
+}
+
+void Label::setBackground(const QColor& colour) {
+    background_ = colour;
+    update();
+}
+
+int Label::textFlags() const {
+    return Qt::AlignLeft | Qt::AlignTop | (wrap_ ? Qt::TextWordWrap : 0);
+}
+
+void Label::fit() {
+    const QFontMetrics fm(font());
+    QSize size;
+    if (wrap_) {
+        const QRect r =
+            fm.boundingRect(QRect(0, 0, std::max(1, wrapWidth_), 100000), textFlags(), text_);
+        size = QSize(std::max(wrapWidth_, r.width()), std::max(fm.height(), r.height()));
+    } else {
+        const QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), textFlags(), text_);
+        size = QSize(std::max(1, r.width()), std::max(fm.height(), r.height()));
+    }
+    resize(size); // keeps the left edge
+}
+
+void Label::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (background_.isValid()) p.fillRect(rect(), background_);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setFont(font());
+    p.drawText(QRect(0, 0, wrap_ ? std::max(wrapWidth_, width()) : width(), height()), textFlags(),
+               text_);
+}

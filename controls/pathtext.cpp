@@ -1,0 +1,7 @@
+#include "controls/pathtext.h"
+
+#include "shell/paths.h"
+
+QString displayName(const QByteArray& bytes) {
+    return shell::decodeName(bytes);
+}

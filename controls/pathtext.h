@@ -1,0 +1,6 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// A path or name as the user reads it; the bytes stay what the system uses.
+QString displayName(const QByteArray& bytes);

@@ -1,0 +1,18 @@
+#include "forms/adelete.h"
+
+#include "forms/progress.h"
+
+#include <QCloseEvent>
+
+TDel_A::TDel_A(QWidget* parent) : QWidget(parent) {
+    progress::build(this,
+                    {"Del_A", QStringLiteral("Удаление"), QSize(358, 104),
+                     QStringLiteral("Идет удаление..."), QPoint(32, 14), QPoint(30, 28),
+                     look::Clip::DeleteFile, 24},
+                    Label1, DelAn);
+}
+
+// The user cannot close a progress window; it goes when the operation ends.
+void TDel_A::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}

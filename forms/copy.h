@@ -1,0 +1,17 @@
+#pragma once
+#include "forms/transfer.h"
+
+class TCopyForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TCopyForm(QWidget* parent = nullptr);
+
+    QWidget* BKGRNDImage;
+    Label* lblC;
+    FlatButton* OkC;
+    FlatButton* CancelC;
+    ShellTree* DirsC;
+
+    void OkCClick();
+    void CancelCClick();
+};

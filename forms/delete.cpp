@@ -1,0 +1,53 @@
+#include "forms/delete.h"
+
+#include "controls/animation.h"
+#include "controls/pathtext.h"
+#include "controls/shelllist.h"
+#include "fileops/fileops.h"
+#include "forms/adelete.h"
+#include "forms/failures.h"
+#include "forms/formkit.h"
+#include "forms/formset.h"
+#include "forms/main.h"
+#include "look/pictures.h"
+
+#include <stdexcept>
+
+TDelForm::TDelForm(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("DelForm"));
+    setWindowTitle(QStringLiteral("Удаление файла"));
+    setWindowIcon(look::programIcon());
+    look::applyFrame(this, {look::Frame::Dialog, QSize(377, 138), true, false, Qt::black, {}});
+    BKGRNDImage = formkit::background(this);
+    lblD = formkit::label(this, {8, 8}, QStringLiteral("lblD"), look::TextStyle::Prompt);
+    lblD->setWordWrap(true);
+    YesD = formkit::button(this, {104, 96, 73, 22}, QStringLiteral("Да"));
+    NoD = formkit::button(this, {184, 96, 73, 22}, QStringLiteral("Нет"));
+    connect(YesD, &FlatButton::clicked, this, &TDelForm::YesDClick);
+    connect(NoD, &FlatButton::clicked, this, &TDelForm::NoDClick);
+}
+
+void TDelForm::YesDClick() {
+    lblD->setText(QStringLiteral("Удаление файла..."));
+    lblD->repaint();
+    YesD->setEnabled(false);
+    NoD->setEnabled(false);
+    repaint();
+    TDel_A* progressWindow = forms().Del_A;
+    progressWindow->show();
+    const std::string target = path.toStdString();
+    const fileops::Result result =
+        runBlocking(*progressWindow->DelAn, [&] { return fileops::deleteFile(target); });
+    progressWindow->hide();
+    YesD->setEnabled(true);
+    NoD->setEnabled(true);
+    repaint();
+    hide();
+    forms().Korvane->setActionsEnabled(false);
+    if (!result)
+        throw std::runtime_error(failures::deleteText(displayName(path), result).toStdString());
+}
+
+void TDelForm::NoDClick() {
+    hide();
+}

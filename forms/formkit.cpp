@@ -1,0 +1,34 @@
+#include "forms/formkit.h"
+
+#include "look/pictures.h"
+
+namespace formkit {
+
+QWidget* background(QWidget* form) {
+    auto* bg = new look::BackgroundPicture(form);
+    bg->setGeometry(form->rect());
+    bg->lower();
+    return bg;
+}
+
+QLabel* picture(QWidget* form, QRect geometry, const QPixmap& pixmap) {
+    auto* image = new QLabel(form);
+    image->setGeometry(geometry);
+    image->setPixmap(pixmap);
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return image;
+}
+
+Label* label(QWidget* form, QPoint pos, const QString& text, look::TextStyle style) {
+    auto* l = new Label(text, style, form);
+    l->move(pos);
+    return l;
+}
+
+FlatButton* button(QWidget* form, QRect geometry, const QString& caption) {
+    auto* b = new FlatButton(caption, form);
+    b->setGeometry(geometry);
+    return b;
+}
+
+} // namespace formkit

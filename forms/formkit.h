@@ -1,0 +1,23 @@
+#pragma once
+// Small builders shared by the windows' constructors.
+#include "controls/flatbutton.h"
+#include "controls/label.h"
+#include "look/frames.h"
+
+#include <QLabel>
+
+class QWidget;
+
+namespace formkit {
+
+// The background picture filling the client area, bottom-most.
+QWidget* background(QWidget* form);
+
+// A picture control showing a pixmap at a position.
+QLabel* picture(QWidget* form, QRect geometry, const QPixmap& pixmap);
+
+Label* label(QWidget* form, QPoint pos, const QString& text, look::TextStyle style);
+
+FlatButton* button(QWidget* form, QRect geometry, const QString& caption);
+
+} // namespace formkit

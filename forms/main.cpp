@@ -1,0 +1,259 @@
+#include "forms/main.h"
+
+#include "controls/anchors.h"
+#include "controls/pathtext.h"
+#include "controls/shellcombo.h"
+#include "controls/shelllink.h"
+#include "controls/shelllist.h"
+#include "controls/shelltree.h"
+#include "forms/about.h"
+#include "forms/copy.h"
+#include "forms/delete.h"
+#include "forms/formkit.h"
+#include "forms/formset.h"
+#include "forms/move.h"
+#include "forms/quit.h"
+#include "look/pictures.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QRadioButton>
+#include <QSessionManager>
+#include <QTimer>
+
+namespace {
+constexpr QSize kClient(792, 566);
+}
+
+QString clockText(const QTime& time) {
+    const QLocale locale = QLocale::system();
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    // The long format carries a time zone ("t"); the clock shows none.
+    format.remove(QLatin1Char('t'));
+    format = format.trimmed();
+    if (!format.contains(QLatin1Char('s'))) format = QStringLiteral("HH:mm:ss");
+    return locale.toString(time, format);
+}
+
+TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Korvane"));
+    setWindowTitle(QStringLiteral("Тарвидон"));
+    setWindowIcon(look::programIcon());
+    look::applyFrame(this,
+                     {look::Frame::Sizeable, kClient, false, true, Qt::black, QSize(526, 478)});
+    anchors_ = new Anchors(this, kClient);
+    using A = Anchors;
+
+    BKGRNDImage = formkit::background(this);
+    const QPixmap icon32 = look::programIcon().pixmap(32, 32);
+    Image2 = formkit::picture(this, {4, 1, 32, 32}, icon32);
+    Image3 = formkit::picture(this, {4, 531, 32, 32}, icon32);
+    anchors_->add(Image3, A::Left | A::Bottom);
+    Image4 = formkit::picture(this, {752, 528, 32, 32}, icon32);
+    anchors_->add(Image4, A::Right | A::Bottom);
+    Label1 = formkit::label(this, {39, 0}, QStringLiteral("Тарвидон"), look::TextStyle::MainTitle);
+    Label4 = formkit::label(this, {47, 535}, QStringLiteral("Label4"), look::TextStyle::Clock);
+    anchors_->add(Label4, A::Left | A::Bottom);
+    Image19 = formkit::picture(this, {752, 0, 32, 32}, icon32);
+    anchors_->add(Image19, A::Top | A::Right);
+    Label6 = formkit::label(this, {558, 531}, QStringLiteral("© Тарвидон, 2026"),
+                            look::TextStyle::Prompt);
+    anchors_->add(Label6, A::Right | A::Bottom);
+    const QPixmap large = look::largeEmblem();
+    Image75 = formkit::picture(this, {0, 704, 128, 128}, large);
+    Image76 = formkit::picture(this, {0, 816, 128, 128}, large);
+    Image77 = formkit::picture(this, {400, 928, 128, 128}, large);
+    for (QLabel* image : {Image75, Image76, Image77})
+        anchors_->add(image, A::Top | A::Right);
+    RLab = formkit::label(this, {329, 3}, QStringLiteral("®"), look::TextStyle::Trademark);
+
+    Dirs = new ShellTree(this);
+    Dirs->setGeometry(32, 64, 225, 440);
+    look::apply(Dirs, look::TextStyle::ListText);
+    Dirs->setWatching(true);
+    anchors_->add(Dirs, A::Left | A::Top | A::Bottom);
+    Drives = new ShellCombo(this);
+    Drives->setGeometry(32, 40, 226, 22);
+    look::apply(Drives, look::TextStyle::SystemText);
+    Files = new ShellList(this);
+    Files->setGeometry(259, 40, 387, 464);
+    look::apply(Files, look::TextStyle::SystemText);
+    Files->setWatching(true);
+    anchors_->add(Files, A::Left | A::Top | A::Right | A::Bottom);
+    Link = new ShellLink(Dirs, Drives, Files, this);
+    connect(Files, &ShellList::change, this, &TKorvane::FilesChange);
+
+    CopyIn = formkit::button(this, {649, 88, 142, 22}, QStringLiteral("Копировать в..."));
+    MoveIn = formkit::button(this, {650, 128, 141, 22}, QStringLiteral("Переместить в..."));
+    Del = formkit::button(this, {651, 168, 140, 22}, QStringLiteral("Удалить"));
+    SpeedButton1 = formkit::button(this, {648, 442, 143, 22}, QStringLiteral("О программе..."));
+    Quit = formkit::button(this, {650, 482, 141, 22}, QStringLiteral("Выход"));
+    RefreshDir = formkit::button(this, {31, 506, 129, 22}, QStringLiteral("Обновить папку"));
+    for (FlatButton* b : {CopyIn, MoveIn, Del})
+        anchors_->add(b, A::Top | A::Right);
+    for (FlatButton* b : {SpeedButton1, Quit})
+        anchors_->add(b, A::Right | A::Bottom);
+    anchors_->add(RefreshDir, A::Left | A::Bottom);
+    setActionsEnabled(false);
+    connect(CopyIn, &FlatButton::clicked, this, &TKorvane::CopyInClick);
+    connect(MoveIn, &FlatButton::clicked, this, &TKorvane::MoveInClick);
+    connect(Del, &FlatButton::clicked, this, &TKorvane::DelClick);
+    connect(SpeedButton1, &FlatButton::clicked, this, &TKorvane::SpeedButton1Click);
+    connect(Quit, &FlatButton::clicked, this, &TKorvane::QuitClick);
+    connect(RefreshDir, &FlatButton::clicked, this, &TKorvane::RefreshDirClick);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Вид"), this);
+    GroupBox1->setGeometry(651, 192, 138, 121);
+    look::apply(GroupBox1, look::TextStyle::Body);
+    GroupBox1->setAutoFillBackground(true);
+    {
+        QPalette pal = GroupBox1->palette();
+        pal.setColor(QPalette::Window, Qt::black);
+        GroupBox1->setPalette(pal);
+    }
+    GroupBox1->setLayoutDirection(Qt::LeftToRight);
+    anchors_->add(GroupBox1, A::Top | A::Right);
+    auto radio = [this](QRect g, const QString& caption) {
+        auto* r = new QRadioButton(caption, GroupBox1);
+        r->setGeometry(g);
+        look::apply(r, look::TextStyle::Body);
+        return r;
+    };
+    auto check = [this](QRect g, const QString& caption) {
+        auto* c = new QCheckBox(caption, GroupBox1);
+        c->setGeometry(g);
+        look::apply(c, look::TextStyle::Body);
+        return c;
+    };
+    vsIcons = radio({8, 16, 113, 17}, QStringLiteral("Иконки"));
+    vsLists = radio({8, 32, 113, 17}, QStringLiteral("Список"));
+    vsSmall = radio({8, 48, 117, 17}, QStringLiteral("Маленькие иконки"));
+    ShowColumns = check({32, 80, 85, 17}, QStringLiteral("Заголовок"));
+    Grid = check({32, 96, 92, 17}, QStringLiteral("Сетка"));
+    vsRep = radio({8, 64, 113, 17}, QStringLiteral("Таблица"));
+    vsIcons->setChecked(true);
+    ShowColumns->setChecked(true);
+    ShowColumns->setEnabled(false);
+    Grid->setEnabled(false);
+    QWidget::setTabOrder(Drives, Dirs);
+    QWidget::setTabOrder(Dirs, Files);
+    QWidget::setTabOrder(Files, vsIcons);
+    QWidget::setTabOrder(vsIcons, vsLists);
+    QWidget::setTabOrder(vsLists, vsSmall);
+    QWidget::setTabOrder(vsSmall, ShowColumns);
+    QWidget::setTabOrder(ShowColumns, Grid);
+    QWidget::setTabOrder(Grid, vsRep);
+    connect(vsIcons, &QRadioButton::clicked, this, &TKorvane::vsIconsClick);
+    connect(vsLists, &QRadioButton::clicked, this, &TKorvane::vsListsClick);
+    connect(vsSmall, &QRadioButton::clicked, this, &TKorvane::vsSmallClick);
+    connect(vsRep, &QRadioButton::clicked, this, &TKorvane::vsRepClick);
+    connect(ShowColumns, &QCheckBox::clicked, this, &TKorvane::ShowColumnsClick);
+    connect(Grid, &QCheckBox::clicked, this, &TKorvane::GridClick);
+
+    Drives->setFocus(); // the first control in tab order has the focus at first activation
+
+    // The clock runs from creation. It is re-armed for just after each whole
+    // second instead of polling, so the idle program stays asleep.
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, &TKorvane::Timer1Timer);
+    Timer1->start(0);
+
+    // A log-off or shut-down is refused like any other close.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (manager.allowsInteraction()) manager.cancel();
+        FormCloseQuery();
+    });
+}
+
+void TKorvane::setActionsEnabled(bool on) {
+    CopyIn->setEnabled(on);
+    MoveIn->setEnabled(on);
+    Del->setEnabled(on);
+}
+
+void TKorvane::Timer1Timer() {
+    const QTime now = QTime::currentTime();
+    Label4->setText(clockText(now));
+    Timer1->start(1000 - now.msec() + 2);
+}
+
+void TKorvane::CopyInClick() {
+    forms().CopyForm->show();
+}
+void TKorvane::MoveInClick() {
+    forms().MoveForm->show();
+}
+void TKorvane::SpeedButton1Click() {
+    forms().AboutForm->show();
+}
+void TKorvane::QuitClick() {
+    openQuit();
+}
+
+void TKorvane::FilesChange() {
+    setActionsEnabled(true);
+}
+
+void TKorvane::DelClick() {
+    if (Files->selectedIndex() == -1) return;
+    TDelForm* d = forms().DelForm;
+    d->show();
+    d->lblD->setWrapWidth(361);
+    d->path = Files->itemPath(Files->selectedIndex());
+    d->lblD->setText(QStringLiteral("Вы хотите удалить файл ") + displayName(d->path) +
+                     QLatin1Char('?'));
+}
+
+void TKorvane::RefreshDirClick() {
+    Dirs->refreshSelected();
+}
+
+void TKorvane::setViewStyle(int style) {
+    Files->setViewStyle(static_cast<ShellList::ViewStyle>(style));
+    const bool report = style == ShellList::Report;
+    ShowColumns->setEnabled(report);
+    Grid->setEnabled(report);
+}
+
+void TKorvane::vsIconsClick() {
+    setViewStyle(ShellList::LargeIcons);
+}
+void TKorvane::vsSmallClick() {
+    setViewStyle(ShellList::SmallIcons);
+}
+void TKorvane::vsListsClick() {
+    setViewStyle(ShellList::List);
+}
+void TKorvane::vsRepClick() {
+    setViewStyle(ShellList::Report);
+}
+void TKorvane::ShowColumnsClick() {
+    Files->setShowColumnHeaders(ShowColumns->isChecked());
+}
+void TKorvane::GridClick() {
+    Files->setGridLines(Grid->isChecked());
+}
+
+void TKorvane::FormCloseQuery() {
+    openQuit();
+}
+
+void TKorvane::openQuit() {
+    TQuitForm* q = forms().QuitForm;
+    q->show();
+    q->QLab->setText(QStringLiteral("Автоматический выход будет произведен через 30 секунд"));
+    // Enabling a running timer would restart its current second.
+    if (!q->QTimer->isActive()) q->QTimer->start();
+    QuitCountdown = 30;
+}
+
+void TKorvane::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    FormCloseQuery();
+}

@@ -1,0 +1,87 @@
+#pragma once
+#include <QWidget>
+
+class Anchors;
+class ShellCombo;
+class ShellLink;
+class ShellList;
+class ShellTree;
+class FlatButton;
+class Label;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+class QTime;
+class QTimer;
+
+class TKorvane : public QWidget {
+    Q_OBJECT
+public:
+    explicit TKorvane(QWidget* parent = nullptr);
+
+    QWidget* BKGRNDImage;
+    QLabel* Image2;
+    QLabel* Image3;
+    QLabel* Image4;
+    Label* Label1;
+    Label* Label4;
+    QLabel* Image19;
+    Label* Label6;
+    QLabel* Image75;
+    QLabel* Image76;
+    QLabel* Image77;
+    Label* RLab;
+    ShellTree* Dirs;
+    ShellCombo* Drives;
+    ShellList* Files;
+    ShellLink* Link;
+
+    FlatButton* CopyIn;
+    FlatButton* MoveIn;
+    FlatButton* Del;
+    FlatButton* SpeedButton1;
+    FlatButton* Quit;
+    FlatButton* RefreshDir;
+    QTimer* Timer1;
+
+    QGroupBox* GroupBox1;
+    QRadioButton* vsIcons;
+    QRadioButton* vsLists;
+    QRadioButton* vsSmall;
+    QCheckBox* ShowColumns;
+    QCheckBox* Grid;
+    QRadioButton* vsRep;
+
+    void CopyInClick();
+    void MoveInClick();
+    void DelClick();
+    void SpeedButton1Click();
+    void QuitClick();
+    void RefreshDirClick();
+    void Timer1Timer();
+    void FilesChange();
+
+    // The three action buttons share one enabled state.
+    void setActionsEnabled(bool on);
+
+    void vsIconsClick();
+    void vsListsClick();
+    void vsSmallClick();
+    void vsRepClick();
+    void ShowColumnsClick();
+    void GridClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Refuses to close and opens the quit confirmation instead.
+    void FormCloseQuery();
+    void openQuit();
+    void setViewStyle(int style);
+    Anchors* anchors_;
+};
+
+// The clock's text for a time: the user's time format with seconds, no zone.
+QString clockText(const QTime& time);

@@ -1,0 +1,17 @@
+#pragma once
+#include "forms/transfer.h"
+
+class TMoveForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMoveForm(QWidget* parent = nullptr);
+
+    QWidget* BKGRNDImage;
+    Label* lblM;
+    FlatButton* OkM;
+    FlatButton* CancelM;
+    ShellTree* DirsM;
+
+    void OkMClick();
+    void CancelMClick();
+};

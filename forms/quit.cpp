@@ -1,0 +1,58 @@
+#include "forms/quit.h"
+
+#include "forms/formkit.h"
+#include "forms/formset.h"
+#include "look/pictures.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+std::int32_t QuitCountdown = 0;
+
+QString quitCountdownText(std::int32_t seconds) {
+    return QStringLiteral("Автоматический выход будет произведен через %1 секунд").arg(seconds);
+}
+
+TQuitForm::TQuitForm(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("QuitForm"));
+    setWindowTitle(QStringLiteral("Выход"));
+    setWindowIcon(look::programIcon());
+    look::applyFrame(this, {look::Frame::Dialog, QSize(379, 137), true, false, Qt::black, {}});
+    BKGRNDImage = formkit::background(this);
+    Label1 = formkit::label(this, {40, 16}, QStringLiteral("Вы действительно хотите выйти?"),
+                            look::TextStyle::Question);
+    YesQ = formkit::button(this, {112, 104, 73, 22}, QStringLiteral("Да"));
+    NoQ = formkit::button(this, {192, 104, 73, 22}, QStringLiteral("Нет"));
+    QLab = formkit::label(this, {48, 64}, quitCountdownText(30), look::TextStyle::Body);
+    QTimer = new ::QTimer(this);
+    QTimer->setInterval(1000);
+    connect(QTimer, &::QTimer::timeout, this, &TQuitForm::QTimerTimer);
+    connect(YesQ, &FlatButton::clicked, this, &TQuitForm::YesQClick);
+    connect(NoQ, &FlatButton::clicked, this, &TQuitForm::NoQClick);
+}
+
+void TQuitForm::YesQClick() {
+    requestTermination();
+}
+
+void TQuitForm::NoQClick() {
+    hide();
+    QTimer->stop();
+}
+
+void TQuitForm::FormClose() {
+    QTimer->stop();
+}
+
+void TQuitForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept(); // hides the window
+}
+
+void TQuitForm::QTimerTimer() {
+    if (QuitCountdown == 0)
+        requestTermination();
+    else
+        --QuitCountdown;
+    QLab->setText(quitCountdownText(QuitCountdown));
+}

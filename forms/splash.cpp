@@ -1,0 +1,53 @@
+#include "forms/splash.h"
+
+#include "forms/formkit.h"
+#include "forms/formset.h"
+#include "forms/main.h"
+#include "look/pictures.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+std::int32_t SplashCountdown = 0;
+
+TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SplashForm"));
+    setWindowTitle(QStringLiteral("SplashForm"));
+    setWindowIcon(look::programIcon());
+    look::applyFrame(
+        this,
+        {look::Frame::None, QSize(427, 102), true, true, palette().color(QPalette::Button), {}});
+    BKGRNDImage = formkit::background(this);
+    Label1 = formkit::label(this, {64, 24}, QStringLiteral("Тарвидон"), look::TextStyle::BigTitle);
+    Label2 = formkit::label(this, {200, 80}, QStringLiteral("Загрузка..."), look::TextStyle::Body);
+    Image1 = formkit::picture(this, {8, 24, 48, 48}, look::emblem());
+
+    STimer = new QTimer(this);
+    STimer->setInterval(1000);
+    connect(STimer, &QTimer::timeout, this, &TSplashForm::STimerTimer);
+    STimer->start();
+    FormCreate();
+}
+
+void TSplashForm::FormCreate() {
+    SplashCountdown = 5;
+}
+
+void TSplashForm::STimerTimer() {
+    if (SplashCountdown != 0) {
+        --SplashCountdown;
+        repaint();
+        return;
+    }
+    STimer->stop();
+    hide();
+    deleteLater(); // the window set lets go of it when it is destroyed
+    forms().SplashForm = nullptr;
+    forms().Korvane->show();
+}
+
+void TSplashForm::closeEvent(QCloseEvent* event) {
+    // While the splash is the main window, closing it ends the program.
+    event->accept();
+    requestTermination();
+}

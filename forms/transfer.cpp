@@ -1,0 +1,117 @@
+#include "forms/transfer.h"
+
+#include "controls/animation.h"
+#include "controls/pathtext.h"
+#include "controls/shelllist.h"
+#include "controls/shelltree.h"
+#include "fileops/fileops.h"
+#include "forms/acopy.h"
+#include "forms/amove.h"
+#include "forms/failures.h"
+#include "forms/formkit.h"
+#include "forms/formset.h"
+#include "forms/main.h"
+#include "look/pictures.h"
+
+#include <stdexcept>
+
+namespace transfer {
+
+namespace {
+
+struct Texts {
+    const char* formName;
+    QString caption;
+    QSize client;
+    QPoint promptPos;
+    QString idle;
+    QString busy;
+};
+
+Texts textsOf(Kind kind) {
+    if (kind == Kind::Copy)
+        return {"CopyForm",
+                QStringLiteral("Копировать файл"),
+                QSize(380, 261),
+                QPoint(64, 13),
+                QStringLiteral("Выберите папку для копирования"),
+                QStringLiteral("Идет копирование...")};
+    return {"MoveForm",
+            QStringLiteral("Переместить файл"),
+            QSize(382, 262),
+            QPoint(64, 14),
+            QStringLiteral("Выберите папку для перемещения"),
+            QStringLiteral("Идет перемещение...")};
+}
+
+} // namespace
+
+Controls build(QWidget* dialog, Kind kind) {
+    const Texts t = textsOf(kind);
+    dialog->setObjectName(QString::fromLatin1(t.formName));
+    dialog->setWindowTitle(t.caption);
+    dialog->setWindowIcon(look::programIcon());
+    look::applyFrame(dialog, {look::Frame::Dialog, t.client, true, false, Qt::black, {}});
+    Controls c;
+    c.background = formkit::background(dialog);
+    c.prompt = formkit::label(dialog, t.promptPos, t.idle, look::TextStyle::Prompt);
+    c.ok = formkit::button(dialog, {304, 184, 73, 22}, QStringLiteral("Ok"));
+    c.cancel = formkit::button(dialog, {304, 212, 73, 22}, QStringLiteral("Отмена"));
+    c.tree = new ShellTree(dialog);
+    c.tree->setGeometry(48, 40, 249, 193);
+    c.tree->setWatching(false);
+    look::apply(c.tree, look::TextStyle::SystemText);
+    return c;
+}
+
+void runOk(QWidget* dialog, const Controls& c, Kind kind) {
+    TKorvane* main = forms().Korvane;
+    ShellList* files = main->Files;
+    if (files->selectedIndex() == -1) return;
+    const Texts t = textsOf(kind);
+
+    c.prompt->setText(QString(30, QLatin1Char(' ')));
+    c.prompt->repaint();
+    c.prompt->setText(t.busy);
+    c.prompt->repaint();
+    c.ok->setEnabled(false);
+    c.cancel->setEnabled(false);
+    c.tree->hide();
+    dialog->repaint();
+
+    QWidget* progressWindow = kind == Kind::Copy ? static_cast<QWidget*>(forms().Copy_A)
+                                                 : static_cast<QWidget*>(forms().Move_A);
+    Animation* clip = kind == Kind::Copy ? forms().Copy_A->CopyAn : forms().Move_A->MoveAn;
+    progressWindow->show();
+    progressWindow->repaint();
+
+    const QByteArray folder = c.tree->selectedFolderPath();
+    const std::string name =
+        fileops::fileName(files->itemPath(files->selectedIndex()).toStdString());
+    const std::string dest = fileops::destinationPath(folder.toStdString(), name);
+    const std::string source = files->itemPath(files->selectedIndex()).toStdString();
+    const fileops::Result result = runBlocking(*clip, [&] {
+        return kind == Kind::Copy ? fileops::copyFile(source, dest)
+                                  : fileops::moveFile(source, dest);
+    });
+
+    progressWindow->hide();
+    c.prompt->setText(t.idle);
+    c.prompt->repaint();
+    c.ok->setEnabled(true);
+    c.cancel->setEnabled(true);
+    c.tree->show();
+    dialog->repaint();
+    dialog->hide();
+    if (kind == Kind::Move) main->setActionsEnabled(false);
+
+    if (!result) {
+        const QString n = displayName(QByteArray::fromStdString(name));
+        const QString f = displayName(folder);
+        const QString text = kind == Kind::Copy ? failures::copyText(n, f, result)
+                                                : failures::moveText(n, f, result);
+        throw std::runtime_error(text.toStdString());
+    }
+}
+
+} // namespace transfer

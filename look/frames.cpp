@@ -1,0 +1,135 @@
+#include "look/frames.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace look {
+
+namespace {
+
+class FrameKeeper : public QObject {
+public:
+    FrameKeeper(QWidget* window, const FrameSpec& spec)
+        : QObject(window), window_(window), spec_(spec) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_) return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!placed_) {
+                placed_ = true;
+                centre();
+                // The window manager adds its frame only after mapping; centre
+                // again once the outer size is known.
+                QTimer::singleShot(60, this, [this] {
+                    centre();
+                    enforceMinimum();
+                });
+            }
+            break;
+        case QEvent::Move:
+            if (!spec_.movable && placed_ && !restoring_ && window_->pos() != home_)
+                scheduleReturn();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QSize outerSize() const {
+        QSize outer = window_->frameGeometry().size();
+        if (QWindow* handle = window_->windowHandle()) {
+            const QMargins m = handle->frameMargins();
+            outer = window_->size().grownBy(m);
+        }
+        return outer;
+    }
+
+    void centre() {
+        home_ = centredPosition(outerSize());
+        restoring_ = true;
+        window_->move(home_);
+        restoring_ = false;
+    }
+
+    void scheduleReturn() {
+        if (returnPending_) return;
+        returnPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            returnPending_ = false;
+            if (window_->pos() != home_) {
+                restoring_ = true;
+                window_->move(home_);
+                restoring_ = false;
+            }
+        });
+    }
+
+    void enforceMinimum() {
+        if (spec_.frame != Frame::Sizeable || spec_.minimumOuter.isEmpty()) return;
+        const QSize frame = outerSize() - window_->size();
+        window_->setMinimumSize(spec_.minimumOuter - frame);
+    }
+
+    QWidget* window_;
+    FrameSpec spec_;
+    QPoint home_;
+    bool placed_ = false;
+    bool restoring_ = false;
+    bool returnPending_ = false;
+};
+
+} // namespace
+
+QPoint centredPosition(QSize outer) {
+    QRect screen;
+    if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->virtualGeometry();
+    return {screen.left() + std::max(0, (screen.width() - outer.width()) / 2),
+            screen.top() + std::max(0, (screen.height() - outer.height()) / 2)};
+}
+
+void applyFrame(QWidget* window, const FrameSpec& spec) {
+    Qt::WindowFlags flags;
+    switch (spec.frame) {
+    case Frame::None:
+        flags = Qt::Window | Qt::FramelessWindowHint;
+        break;
+    case Frame::Sizeable:
+        flags = Qt::Window;
+        break;
+    case Frame::Dialog:
+        flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+        break;
+    case Frame::Tool:
+        flags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        break;
+    }
+    // The splash has no main window to float above yet.
+    if (spec.stayOnTop && !window->parentWidget()) flags |= Qt::WindowStaysOnTopHint;
+    window->setWindowFlags(flags);
+
+    if (spec.frame == Frame::Sizeable) {
+        window->resize(spec.client);
+        if (!spec.minimumOuter.isEmpty())
+            window->setMinimumSize(spec.minimumOuter - QSize(8, 30)); // refined once mapped
+    } else {
+        window->setFixedSize(spec.client);
+    }
+
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, spec.colour);
+    window->setPalette(pal);
+    window->setAutoFillBackground(true);
+
+    window->installEventFilter(new FrameKeeper(window, spec)); // owned by the window
+}
+
+} // namespace look

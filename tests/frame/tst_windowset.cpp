@@ -1,0 +1,168 @@
+// The window set as the application builds it: order, classes, captions,
+// sizes, visibility, the error box and the splash's hand-over.
+#include "app/application.h"
+#include "app/windowset.h"
+#include "forms/formset.h"
+#include "forms/main.h"
+#include "forms/splash.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+
+class TestWindowSet : public QObject {
+    Q_OBJECT
+    QTemporaryDir home_;
+
+private slots:
+    void initTestCase() {
+        qputenv("HOME", home_.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home_.path() + "/.config").toUtf8());
+        QDir(home_.path()).mkpath("Desktop");
+    }
+
+    void windowsInOrderAllHidden() {
+        WindowSet set;
+        struct Want {
+            const char* name;
+            const char* cls;
+            const char* caption;
+            QSize client;
+        };
+        const Want want[] = {
+            {"SplashForm", "TSplashForm", "SplashForm", {427, 102}},
+            {"Korvane", "TKorvane", "Тарвидон", {792, 566}},
+            {"CopyForm", "TCopyForm", "Копировать файл", {380, 261}},
+            {"MoveForm", "TMoveForm", "Переместить файл", {382, 262}},
+            {"DelForm", "TDelForm", "Удаление файла", {377, 138}},
+            {"QuitForm", "TQuitForm", "Выход", {379, 137}},
+            {"AboutForm", "TAboutForm", "О программе", {430, 188}},
+            {"Copy_A", "TCopy_A", "Копирование", {302, 98}},
+            {"Move_A", "TMove_A", "Перемещение", {303, 98}},
+            {"Del_A", "TDel_A", "Удаление", {358, 104}},
+        };
+        for (const Want& w : want) {
+            QWidget* window = forms().byName(QString::fromLatin1(w.name));
+            QVERIFY2(window, w.name);
+            QCOMPARE(window->metaObject()->className(), w.cls);
+            QCOMPARE(window->windowTitle(), QString::fromUtf8(w.caption));
+            QCOMPARE(window->size(), w.client);
+            QVERIFY2(!window->isVisible(), w.name);
+            QVERIFY(window->isWindow());
+        }
+    }
+
+    void destroyedInReverseOrderWithoutCloseHandlers() {
+        QStringList gone;
+        {
+            WindowSet set;
+            for (const char* name : {"SplashForm", "Korvane", "QuitForm", "Del_A"}) {
+                QWidget* w = forms().byName(QString::fromLatin1(name));
+                connect(w, &QObject::destroyed, this, [&gone, name] { gone << name; });
+            }
+            forms().Korvane->show();
+            QVERIFY(QTest::qWaitForWindowExposed(forms().Korvane));
+        }
+        QCOMPARE(gone, (QStringList{"Del_A", "QuitForm", "Korvane", "SplashForm"}));
+        QVERIFY(!forms().Korvane);
+    }
+
+    void errorBoxText_data() {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Rename to x failed"
+                                << "Rename to x failed.";
+        QTest::newRow("digit") << "List index out of bounds 3"
+                               << "List index out of bounds 3.";
+        QTest::newRow("closing paren") << "List index out of bounds (3)"
+                                       << "List index out of bounds (3)";
+        QTest::newRow("bang") << "Нет!"
+                              << "Нет!";
+        QTest::newRow("full stop") << "Готово."
+                                   << "Готово.";
+        QTest::newRow("cyrillic") << "нет места"
+                                  << "нет места.";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("space") << "a "
+                               << "a ";
+        QTest::newRow("slash") << "/home/a/"
+                               << "/home/a/.";
+    }
+    void errorBoxText() {
+        QFETCH(QString, error);
+        QFETCH(QString, shown);
+        QCOMPARE(::errorBoxText(error), shown);
+    }
+
+    void exceptionInHandlerShowsBoxAndLoopGoesOn() {
+        QString seen;
+        QTimer::singleShot(0, this, [&seen] {
+            // Close the box as soon as it shows, remembering what it said.
+            auto poll = std::make_shared<std::function<void()>>();
+            *poll = [&seen, poll] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                        seen = box->windowTitle() + "|" + box->text() + "|" +
+                               QString::number(box->icon());
+                        box->accept();
+                        return;
+                    }
+                QTimer::singleShot(10, *poll);
+            };
+            QTimer::singleShot(10, *poll);
+        });
+        QTimer::singleShot(0, this, [] { throw std::runtime_error("Сбой диска"); });
+        bool after = false;
+        QTimer::singleShot(50, this, [&after] { after = true; });
+        QTRY_VERIFY(after);
+        QCOMPARE(seen, QString("Тарвидон|Сбой диска.|%1").arg(int(QMessageBox::Critical)));
+    }
+
+    void splashHandsOverOnSixthTick() {
+        WindowSet set;
+        TSplashForm* splash = forms().SplashForm;
+        QPointer<TSplashForm> alive(splash);
+        QCOMPARE(SplashCountdown, 5);
+        QVERIFY(splash->STimer->isActive());
+        QCOMPARE(splash->STimer->interval(), 1000);
+        set.showMain();
+        QVERIFY(splash->isVisible());
+        splash->STimer->stop(); // ticks driven by hand
+        for (int left = 4; left >= 0; --left) {
+            splash->STimerTimer();
+            QCOMPARE(SplashCountdown, left);
+            QVERIFY(splash->isVisible());
+            QVERIFY(!forms().Korvane->isVisible());
+        }
+        splash->STimerTimer();
+        QVERIFY(forms().Korvane->isVisible());
+        QVERIFY(!splash->isVisible());
+        QTRY_VERIFY(alive.isNull());
+        QVERIFY(!forms().SplashForm);
+        QVERIFY(!forms().byName("SplashForm"));
+    }
+
+    void clockShowsTimeBeforeMainWindowAppears() {
+        WindowSet set;
+        QTRY_VERIFY(forms().Korvane->Label4->text() != "Label4");
+        const QString text = forms().Korvane->Label4->text();
+        QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(text).hasMatch(),
+                 qPrintable(text));
+        const int drift =
+            std::abs(QTime::fromString(text, "HH:mm:ss").secsTo(QTime::currentTime()));
+        QVERIFY(drift <= 2);
+    }
+};
+
+int main(int argc, char** argv) {
+    Application app(argc, argv);
+    TestWindowSet t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_windowset.moc"
