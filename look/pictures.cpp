@@ -1,0 +1,228 @@
+#include "look/pictures.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+
+// Outside any namespace: Q_INIT_RESOURCE names a global symbol.
+static void initAssets() {
+    // The resources live in a static library, so nothing registers them
+    // before the first use; registering twice would only add a duplicate.
+    if (!QFile::exists(QStringLiteral(":/assets/background.jpg"))) Q_INIT_RESOURCE(assets);
+}
+
+namespace look {
+
+namespace {
+
+QString assetPath(const char* name) {
+    initAssets();
+    return QStringLiteral(":/assets/") + QLatin1String(name);
+}
+
+QByteArray readAsset(const char* name) {
+    QFile f(assetPath(name));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+// libjpeg reports fatal errors through error_exit, which by default ends the
+// process; jump back instead. The functions that call setjmp hold only plain
+// data, so the jump skips no destructor.
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void jpegSilent(j_common_ptr, int) {}
+
+bool jpegHeader(const unsigned char* data, unsigned long length, JpegHeader* out) {
+    jpeg_decompress_struct info;
+    JpegError err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.emit_message = jpegSilent;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, length);
+    jpeg_read_header(&info, TRUE);
+    out->size = QSize(int(info.image_width), int(info.image_height));
+    out->components = info.num_components;
+    out->progressive = jpeg_has_multiple_scans(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+// Decodes into a 32-bit buffer laid out as QImage::Format_RGB32.
+bool jpegDecode(const unsigned char* data, unsigned long length, unsigned char* pixels, int width,
+                int height, long stride) {
+    jpeg_decompress_struct info;
+    JpegError err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.emit_message = jpegSilent;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, length);
+    jpeg_read_header(&info, TRUE);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    info.out_color_space = JCS_EXT_BGRX;
+#else
+    info.out_color_space = JCS_EXT_XRGB;
+#endif
+    jpeg_start_decompress(&info);
+    if (int(info.output_width) != width || int(info.output_height) != height ||
+        info.output_components != 4) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels + long(info.output_scanline) * stride;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+const unsigned char* bytes(const QByteArray& data) {
+    return reinterpret_cast<const unsigned char*>(data.constData());
+}
+
+// Keeps the shared picture alive as long as the application object.
+class BackgroundHolder : public QObject {
+public:
+    explicit BackgroundHolder(QObject* parent) : QObject(parent) {
+        setObjectName(QStringLiteral("look::Background"));
+    }
+    Background picture;
+};
+
+} // namespace
+
+JpegHeader readJpegHeader(const QByteArray& data) {
+    JpegHeader header;
+    if (data.isEmpty() ||
+        !jpegHeader(bytes(data), static_cast<unsigned long>(data.size()), &header))
+        return {};
+    return header;
+}
+
+QImage decodeJpeg(const QByteArray& data) {
+    const JpegHeader header = readJpegHeader(data);
+    if (!header.valid()) return {};
+    QImage image(header.size, QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    if (!jpegDecode(bytes(data), static_cast<unsigned long>(data.size()), image.bits(),
+                    image.width(), image.height(), long(image.bytesPerLine())))
+        return {};
+    return image;
+}
+
+QIcon programIcon() {
+    QIcon icon;
+    for (const char* name : {"icon-16.png", "icon-32.png", "icon-48.png"})
+        icon.addFile(assetPath(name));
+    return icon;
+}
+
+QPixmap emblem() {
+    return QPixmap(assetPath("emblem.png"));
+}
+
+QPixmap largeEmblem() {
+    return QPixmap(assetPath("emblem-large.png"));
+}
+
+ClipStrip clip(Clip which) {
+    const char* name = "copy-file.png";
+    if (which == Clip::CopyFiles)
+        name = "copy-files.png";
+    else if (which == Clip::DeleteFile)
+        name = "delete-file.png";
+    ClipStrip result;
+    result.strip = QImage(assetPath(name));
+    // The generator writes the frame count and rate as PNG text chunks.
+    result.frames = result.strip.text(QStringLiteral("Frames")).toInt();
+    const int rate = result.strip.text(QStringLiteral("Rate")).toInt();
+    if (rate > 0) result.rate = rate;
+    if (result.frames <= 0 || result.strip.width() % result.frames != 0)
+        result.frames = result.strip.isNull() ? 0 : 1;
+    return result;
+}
+
+Background::Background() : Background(readAsset("background.jpg")) {}
+
+Background::Background(QByteArray jpeg)
+    : m_jpeg(std::move(jpeg)), m_header(readJpegHeader(m_jpeg)) {}
+
+Background& Background::shared() {
+    QCoreApplication* app = QCoreApplication::instance();
+    Q_ASSERT(app);
+    auto* holder = app->findChild<BackgroundHolder*>(QStringLiteral("look::Background"),
+                                                     Qt::FindDirectChildrenOnly);
+    if (!holder) holder = new BackgroundHolder(app);
+    return holder->picture;
+}
+
+const QImage& Background::image() {
+    if (!m_decoded) {
+        m_decoded = true;
+        ++m_decodeCount;
+        m_image = decodeJpeg(m_jpeg);
+        // The file is not needed once its pixels are out.
+        m_jpeg = QByteArray();
+    }
+    return m_image;
+}
+
+BackgroundPicture::BackgroundPicture(QWidget* parent, Background& picture)
+    : QWidget(parent), m_picture(picture) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (parent) {
+        setGeometry(parent->rect());
+        parent->installEventFilter(this);
+    }
+    lower();
+}
+
+bool BackgroundPicture::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void BackgroundPicture::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect area = event->rect();
+    const QRect pictureArea = QRect(QPoint(0, 0), m_picture.size()) & area;
+    if (!pictureArea.isEmpty()) {
+        const QImage& image = m_picture.image();
+        if (!image.isNull())
+            painter.drawImage(pictureArea.topLeft(), image, pictureArea);
+        else
+            painter.fillRect(pictureArea, palette().color(QPalette::Window));
+    }
+    // Beyond the picture: the window's own colour.
+    const QRegion beyond = QRegion(area) - QRegion(pictureArea);
+    for (const QRect& r : beyond)
+        painter.fillRect(r, palette().color(QPalette::Window));
+}
+
+} // namespace look
