@@ -52,7 +52,8 @@ Columns pickColumns(const Columns& described, bool fileSystemFolder, bool shellM
 }
 
 QString formatSize(qint64 bytes) {
-    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    QLocale ru(QLocale::Russian, QLocale::Russia);
+    ru.setNumberOptions(QLocale::OmitGroupSeparator);
     if (bytes < 1024) return ru.toString(bytes) + QLatin1Char(' ') + bytesWord(bytes);
     static const char* const units[] = {"КБ", "МБ", "ГБ", "ТБ", "ПБ"};
     double v = double(bytes) / 1024.0;

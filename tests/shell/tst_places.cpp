@@ -1,0 +1,189 @@
+#include "fixture.h"
+#include "shell/places.h"
+
+#include <QFile>
+#include <QTest>
+
+using shell::Place;
+using shell::Places;
+
+namespace {
+
+QStringList displays(const Places& places) {
+    QStringList out;
+    for (const Place& p : places)
+        out.append(p.display);
+    return out;
+}
+
+QList<QByteArray> paths(const Places& places) {
+    QList<QByteArray> out;
+    for (const Place& p : places)
+        out.append(p.path);
+    return out;
+}
+
+} // namespace
+
+// Every case runs with HOME and the XDG configuration in a fresh folder.
+class TestPlaces : public QObject {
+    Q_OBJECT
+    std::unique_ptr<fixture::Scratch> tmp;
+    QByteArray home;
+    QByteArray savedHome, savedConfig;
+
+private slots:
+    void initTestCase() {
+        savedHome = qgetenv("HOME");
+        savedConfig = qgetenv("XDG_CONFIG_HOME");
+    }
+    void cleanupTestCase() {
+        qputenv("HOME", savedHome);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    }
+    void init() {
+        tmp = std::make_unique<fixture::Scratch>();
+        home = shell::joinPath(tmp->path(), "home");
+        QVERIFY(fixture::makeFolder(home));
+        QVERIFY(fixture::makeFolder(shell::joinPath(tmp->path(), "config")));
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", shell::joinPath(tmp->path(), "config"));
+    }
+    void cleanup() { tmp.reset(); }
+
+    void desktopIsHomeWithoutDesktopFolder() {
+        QCOMPARE(shell::homePath(), home);
+        QCOMPARE(shell::desktopPath(), home);
+        const Place top = shell::desktop();
+        QCOMPARE(top.kind, Place::Desktop);
+        QCOMPARE(top.display, QStringLiteral("Рабочий стол"));
+        QCOMPARE(top.path, home);
+    }
+
+    void desktopChildrenInOrder() {
+        const QByteArray desk = shell::joinPath(home, "Desktop");
+        QVERIFY(fixture::makeFolder(desk));
+        for (const char* n : {"proj10", "proj2", ".secret", "Archive"})
+            QVERIFY(fixture::makeFolder(shell::joinPath(desk, n)));
+        QVERIFY(fixture::makeFile(shell::joinPath(desk, "note.txt")));
+        QVERIFY(fixture::makeFolder(shell::joinPath(home, "Music")));
+
+        const Place top = shell::desktop();
+        QCOMPARE(top.path, desk);
+        bool ok = false;
+        const Places kids = shell::children(top, false, &ok);
+        QVERIFY(ok);
+        QCOMPARE(displays(kids),
+                 (QStringList{"Компьютер", "Домашняя папка", "Archive", "proj2", "proj10"}));
+        QCOMPARE(kids[0].kind, Place::Computer);
+        QVERIFY(!kids[0].hasPath());
+        QCOMPARE(kids[0].fullPath(), QByteArray("Компьютер"));
+        QCOMPARE(kids[1].kind, Place::Home);
+        QCOMPARE(kids[1].path, home);
+        QCOMPARE(kids[2].path, shell::joinPath(desk, "Archive"));
+
+        const Places withHidden = shell::children(top, true);
+        QCOMPARE(displays(withHidden), (QStringList{"Компьютер", "Домашняя папка", ".secret",
+                                                    "Archive", "proj2", "proj10"}));
+        QVERIFY(withHidden[2].hidden);
+
+        QCOMPARE(displays(shell::children(kids[1], false)), (QStringList{"Desktop", "Music"}));
+    }
+
+    void desktopFromUserDirs() {
+        // Cyrillic name as in a Russian session's user-dirs.dirs.
+        const QByteArray desk = shell::joinPath(home, "Рабочий стол");
+        QVERIFY(fixture::makeFolder(desk));
+        QVERIFY(fixture::makeFile(shell::joinPath(tmp->path(), "config/user-dirs.dirs"),
+                                  "XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n"));
+        QCOMPARE(shell::desktopPath(), desk);
+        // A desktop folder that has been removed falls back to home.
+        QVERIFY(::rmdir(desk.constData()) == 0);
+        QCOMPARE(shell::desktopPath(), home);
+    }
+
+    void computerVolumes() {
+        const Place computer = shell::children(shell::desktop(), false).at(0);
+        QCOMPARE(computer.kind, Place::Computer);
+        const Places vols = shell::children(computer, false);
+        QVERIFY(!vols.isEmpty());
+        QCOMPARE(vols[0].path, QByteArray("/"));
+        QCOMPARE(vols[0].kind, Place::Volume);
+        QList<QByteArray> seen;
+        for (const Place& v : vols) {
+            QVERIFY2(!v.path.startsWith("/proc") && !v.path.startsWith("/sys") &&
+                         !(v.path.startsWith("/dev") && v.path != "/dev"),
+                     v.path.constData());
+            QVERIFY2(!seen.contains(v.path), v.path.constData());
+            seen.append(v.path);
+            QVERIFY(!v.display.isEmpty());
+        }
+    }
+
+    void computerVolumesSkipPseudo() {
+        QFile mounts(QStringLiteral("/proc/self/mounts"));
+        QVERIFY(mounts.open(QIODevice::ReadOnly));
+        const QList<QByteArray> pseudo{"proc", "sysfs", "devpts", "cgroup", "cgroup2", "mqueue"};
+        QList<QByteArray> pseudoPoints;
+        for (const QByteArray& line : mounts.readAll().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() > 2 && pseudo.contains(f[2])) pseudoPoints.append(f[1]);
+        }
+        const Place computer = shell::children(shell::desktop(), false).at(0);
+        for (const QByteArray& p : paths(shell::children(computer, false)))
+            QVERIFY2(!pseudoPoints.contains(p), p.constData());
+    }
+
+    void chainUnderDesktop() {
+        const QByteArray desk = shell::joinPath(home, "Desktop");
+        QVERIFY(fixture::makeFolder(desk));
+        const QByteArray deep = shell::joinPath(desk, "a\xff/b");
+        QVERIFY(fixture::makeFolder(shell::joinPath(desk, "a\xff")));
+        QVERIFY(fixture::makeFolder(deep));
+        const Places chain = shell::chainTo(deep);
+        QCOMPARE(paths(chain), (QList<QByteArray>{desk, shell::joinPath(desk, "a\xff"), deep}));
+        QCOMPARE(displays(chain), (QStringList{"Рабочий стол", "aя", "b"}));
+        QCOMPARE(shell::chainTo(desk + "/"), Places{shell::desktop()});
+    }
+
+    void chainUnderHome() {
+        QVERIFY(fixture::makeFolder(shell::joinPath(home, "Desktop")));
+        QVERIFY(fixture::makeFolder(shell::joinPath(home, "docs")));
+        QVERIFY(fixture::makeFolder(shell::joinPath(home, "docs/.old")));
+        const Places chain = shell::chainTo(shell::joinPath(home, "docs/.old"));
+        QCOMPARE(displays(chain), (QStringList{"Рабочий стол", "Домашняя папка", "docs", ".old"}));
+        QCOMPARE(chain[1].kind, Place::Home);
+        QVERIFY(chain[3].hidden);
+        QCOMPARE(chain[3].path, shell::joinPath(home, "docs/.old"));
+    }
+
+    void chainUnderComputer() {
+        const Places chain = shell::chainTo("/usr/share");
+        QVERIFY(chain.size() >= 4);
+        QCOMPARE(chain[0].kind, Place::Desktop);
+        QCOMPARE(chain[1].kind, Place::Computer);
+        QCOMPARE(chain[2].kind, Place::Volume);
+        QCOMPARE(chain.last().path, QByteArray("/usr/share"));
+        // Each step is a child of the one before it.
+        for (qsizetype i = 3; i < chain.size(); ++i)
+            QVERIFY(shell::children(chain[i - 1], true).contains(chain[i]));
+        QVERIFY(shell::children(chain[1], false).contains(chain[2]));
+
+        const Places root = shell::chainTo("/");
+        QCOMPARE(root.size(), 3);
+        QCOMPARE(root[2].path, QByteArray("/"));
+        QCOMPARE(shell::chainTo("Компьютер").size(), 2);
+    }
+
+    void unreadableChildren() {
+        Place p;
+        p.kind = Place::Folder;
+        p.path = shell::joinPath(home, "missing");
+        bool ok = true;
+        QVERIFY(shell::children(p, true, &ok).isEmpty());
+        QVERIFY(!ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlaces)
+#include "tst_places.moc"
