@@ -1,0 +1,340 @@
+#include "look/pictures.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QtTest>
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+
+namespace {
+
+QByteArray resource(const QString& name) {
+    look::programIcon(); // registers the resources
+    QFile f(QStringLiteral(":/assets/") + name);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+struct RawHeader {
+    bool ok = false;
+    int width = 0, height = 0, components = 0;
+    bool progressive = false, arithmetic = false;
+    J_COLOR_SPACE colourSpace = JCS_UNKNOWN;
+};
+
+struct TestJpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+// Straight libjpeg, independent of the code under test.
+RawHeader rawHeader(const QByteArray& data) {
+    RawHeader h;
+    jpeg_decompress_struct info;
+    TestJpegError err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = [](j_common_ptr c) {
+        std::longjmp(reinterpret_cast<TestJpegError*>(c->err)->jump, 1);
+    };
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return h;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
+                 static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    h.ok = true;
+    h.width = int(info.image_width);
+    h.height = int(info.image_height);
+    h.components = info.num_components;
+    h.progressive = info.progressive_mode;
+    h.arithmetic = info.arith_code;
+    h.colourSpace = info.jpeg_color_space;
+    jpeg_destroy_decompress(&info);
+    return h;
+}
+
+quint32 le32(const QByteArray& d, qsizetype at) {
+    return quint32(quint8(d[at])) | quint32(quint8(d[at + 1])) << 8 |
+           quint32(quint8(d[at + 2])) << 16 | quint32(quint8(d[at + 3])) << 24;
+}
+quint16 le16(const QByteArray& d, qsizetype at) {
+    return quint16(quint8(d[at]) | quint8(d[at + 1]) << 8);
+}
+
+// Decodes one 32-bit BMP entry of an ICO file (rows bottom-up, BGRA).
+QImage icoEntry(const QByteArray& ico, int index) {
+    const qsizetype dir = 6 + 16 * index;
+    const int w = quint8(ico[dir]) ? quint8(ico[dir]) : 256;
+    const qsizetype offset = le32(ico, dir + 12);
+    if (le32(ico, offset) != 40 || le16(ico, offset + 14) != 32) return {};
+    QImage image(w, w, QImage::Format_ARGB32);
+    const qsizetype pixels = offset + 40;
+    for (int y = 0; y < w; ++y)
+        for (int x = 0; x < w; ++x) {
+            const qsizetype at = pixels + (qsizetype(w - 1 - y) * w + x) * 4;
+            image.setPixel(x, y,
+                           qRgba(quint8(ico[at + 2]), quint8(ico[at + 1]), quint8(ico[at]),
+                                 quint8(ico[at + 3])));
+        }
+    return image;
+}
+
+QImage asArgb(const QImage& image) {
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class TestPictures : public QObject {
+    Q_OBJECT
+private slots:
+    void backgroundIsBaselineRgbOfItsSize();
+    void headerReaderAgreesWithLibjpeg();
+    void damagedJpegGivesNothingAndNoCrash_data();
+    void damagedJpegGivesNothingAndNoCrash();
+    void creatingWindowsReadsOnlyTheHeader();
+    void decodedOnceForAllWindows();
+    void sharedPictureIsOneInstance();
+    void enlargedWindowShowsPictureThenWindowColour_data();
+    void enlargedWindowShowsPictureThenWindowColour();
+    void pictureIsBottomMostAndFollowsItsWindow();
+    void programIconHasThreeSizesWithAlpha();
+    void icoFileHoldsTheSameThreeImages();
+    void emblemIsTheIconsLargestImage();
+    void largeEmblemIsOpaqueOrTransparentOnly();
+    void clipsHaveTheirFramesAndSizes_data();
+    void clipsHaveTheirFramesAndSizes();
+};
+
+void TestPictures::backgroundIsBaselineRgbOfItsSize() {
+    const RawHeader h = rawHeader(resource(QStringLiteral("background.jpg")));
+    QVERIFY(h.ok);
+    QCOMPARE(h.width, 1152);
+    QCOMPARE(h.height, 896);
+    QCOMPARE(h.components, 3);
+    QVERIFY(!h.progressive);
+    QVERIFY(!h.arithmetic);
+    QCOMPARE(h.colourSpace, JCS_YCbCr);
+}
+
+void TestPictures::headerReaderAgreesWithLibjpeg() {
+    const look::JpegHeader h = look::readJpegHeader(resource(QStringLiteral("background.jpg")));
+    QVERIFY(h.valid());
+    QCOMPARE(h.size, QSize(1152, 896));
+    QCOMPARE(h.components, 3);
+    QVERIFY(!h.progressive);
+}
+
+void TestPictures::damagedJpegGivesNothingAndNoCrash_data() {
+    QTest::addColumn<QByteArray>("data");
+    const QByteArray good = resource(QStringLiteral("background.jpg"));
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not a jpeg") << QByteArray("GIF89a this is something else entirely");
+    QTest::newRow("start marker only") << QByteArray("\xFF\xD8\xFF", 3);
+    QTest::newRow("cut inside the header") << good.left(120);
+}
+
+void TestPictures::damagedJpegGivesNothingAndNoCrash() {
+    QFETCH(QByteArray, data);
+    QVERIFY(!look::readJpegHeader(data).valid());
+    QVERIFY(look::decodeJpeg(data).isNull());
+    look::Background picture(data);
+    QVERIFY(picture.size().isEmpty());
+    QVERIFY(picture.image().isNull());
+}
+
+void TestPictures::creatingWindowsReadsOnlyTheHeader() {
+    look::Background picture;
+    QCOMPARE(picture.size(), QSize(1152, 896));
+    QWidget a, b;
+    look::BackgroundPicture pa(&a, picture), pb(&b, picture);
+    QCOMPARE(pa.sizeHint(), QSize(1152, 896));
+    QVERIFY(!picture.isDecoded());
+    QCOMPARE(picture.decodeCount(), 0);
+}
+
+void TestPictures::decodedOnceForAllWindows() {
+    look::Background picture;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    for (int i = 0; i < 7; ++i) {
+        windows.push_back(std::make_unique<QWidget>());
+        new look::BackgroundPicture(windows.back().get(), picture);
+        windows.back()->resize(300 + 10 * i, 200);
+    }
+    QCOMPARE(picture.decodeCount(), 0);
+    for (auto& w : windows) {
+        const QImage shot = w->grab().toImage();
+        QCOMPARE(shot.pixel(5, 5), picture.image().pixel(5, 5));
+    }
+    QCOMPARE(picture.decodeCount(), 1);
+    // Painting again decodes nothing more.
+    windows.front()->grab();
+    QCOMPARE(picture.decodeCount(), 1);
+    // The pixels agree with an independent decode.
+    QCOMPARE(picture.image(), look::decodeJpeg(resource(QStringLiteral("background.jpg"))));
+}
+
+void TestPictures::sharedPictureIsOneInstance() {
+    look::Background& first = look::Background::shared();
+    QCOMPARE(&look::Background::shared(), &first);
+    QWidget w;
+    look::BackgroundPicture p(&w);
+    QCOMPARE(&p.picture(), &first);
+}
+
+void TestPictures::enlargedWindowShowsPictureThenWindowColour_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("enlarged, black") << QSize(1400, 1000) << QColor(Qt::black);
+    QTest::newRow("enlarged, other colour") << QSize(1400, 1000) << QColor(40, 0, 80);
+    QTest::newRow("wider only") << QSize(1300, 500) << QColor(Qt::black);
+    QTest::newRow("smaller, cut off") << QSize(427, 102) << QColor(Qt::black);
+}
+
+void TestPictures::enlargedWindowShowsPictureThenWindowColour() {
+    QFETCH(QSize, size);
+    QFETCH(QColor, colour);
+    look::Background picture;
+    QWidget window;
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, colour);
+    window.setPalette(pal);
+    new look::BackgroundPicture(&window, picture);
+    window.resize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shot.size(), size);
+    const QImage& image = picture.image();
+    int wrong = 0;
+    QPoint firstWrong;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb expected =
+                (x < image.width() && y < image.height()) ? image.pixel(x, y) : colour.rgb();
+            if (shot.pixel(x, y) != expected && wrong++ == 0) firstWrong = QPoint(x, y);
+        }
+    QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 pixels differ, first at %2,%3")
+                                        .arg(wrong)
+                                        .arg(firstWrong.x())
+                                        .arg(firstWrong.y())));
+    // The picture is really there: not a plain field of one colour.
+    QVERIFY(image.pixel(0, 0) != image.pixel(32, 32) || image.pixel(0, 0) != image.pixel(16, 0));
+}
+
+void TestPictures::pictureIsBottomMostAndFollowsItsWindow() {
+    look::Background picture(QByteArray{});
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("над картинкой"), &window);
+    auto* bg = new look::BackgroundPicture(&window, picture);
+    QCOMPARE(window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).first(), bg);
+    QVERIFY(label);
+    window.resize(640, 480);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(bg->geometry(), QRect(0, 0, 640, 480));
+    window.resize(1500, 1100);
+    QCOMPARE(bg->geometry(), QRect(0, 0, 1500, 1100));
+}
+
+void TestPictures::programIconHasThreeSizesWithAlpha() {
+    const QIcon icon = look::programIcon();
+    QList<QSize> sizes = icon.availableSizes();
+    std::sort(sizes.begin(), sizes.end(),
+              [](const QSize& a, const QSize& b) { return a.width() < b.width(); });
+    QCOMPARE(sizes, QList<QSize>({QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
+    for (const QSize& s : sizes) {
+        const QImage image = asArgb(icon.pixmap(s).toImage());
+        QCOMPARE(image.size(), s);
+        QVERIFY(image.hasAlphaChannel());
+        bool transparent = false, opaque = false;
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x) {
+                transparent |= qAlpha(image.pixel(x, y)) == 0;
+                opaque |= qAlpha(image.pixel(x, y)) == 255;
+            }
+        QVERIFY(transparent && opaque);
+        // Pale light blue at the middle of the folder's front.
+        const QColor c = image.pixelColor(s.width() / 2, s.height() * 3 / 4);
+        QVERIFY2(c.blue() >= c.red() && c.blue() > 150, qPrintable(c.name(QColor::HexArgb)));
+    }
+}
+
+void TestPictures::icoFileHoldsTheSameThreeImages() {
+    const QByteArray ico = resource(QStringLiteral("program.ico"));
+    QVERIFY(ico.size() > 6);
+    QCOMPARE(le16(ico, 0), quint16(0));
+    QCOMPARE(le16(ico, 2), quint16(1));
+    QCOMPARE(le16(ico, 4), quint16(3));
+    const int sizes[] = {16, 32, 48};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(int(quint8(ico[6 + 16 * i])), sizes[i]);
+        QCOMPARE(le16(ico, 6 + 16 * i + 6), quint16(32));
+        const QImage fromIco = icoEntry(ico, i);
+        const QImage png(QStringLiteral(":/assets/icon-%1.png").arg(sizes[i]));
+        QCOMPARE(fromIco, asArgb(png));
+    }
+}
+
+void TestPictures::emblemIsTheIconsLargestImage() {
+    const QImage emblem = asArgb(look::emblem().toImage());
+    QCOMPARE(emblem.size(), QSize(48, 48));
+    QCOMPARE(emblem, asArgb(look::programIcon().pixmap(48, 48).toImage()));
+}
+
+void TestPictures::largeEmblemIsOpaqueOrTransparentOnly() {
+    const QImage image = asArgb(look::largeEmblem().toImage());
+    QCOMPARE(image.size(), QSize(128, 128));
+    int transparent = 0, opaqueBlack = 0, steel = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const QRgb p = image.pixel(x, y);
+            QVERIFY2(qAlpha(p) == 0 || qAlpha(p) == 255,
+                     qPrintable(QStringLiteral("alpha %1 at %2,%3").arg(qAlpha(p)).arg(x).arg(y)));
+            if (qAlpha(p) == 0)
+                ++transparent;
+            else if (qRed(p) == 0 && qGreen(p) == 0 && qBlue(p) == 0)
+                ++opaqueBlack;
+            else if (qBlue(p) > qRed(p) + 60 && qBlue(p) > 140)
+                ++steel;
+        }
+    QVERIFY(transparent > 0);       // the cut corners
+    QVERIFY(opaqueBlack > 128 * 8); // the square
+    QVERIFY(steel > 128 * 8);       // the symbol
+    QCOMPARE(qAlpha(image.pixel(64, 64)), 255);
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+}
+
+void TestPictures::clipsHaveTheirFramesAndSizes_data() {
+    QTest::addColumn<look::Clip>("which");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QSize>("frameSize");
+    QTest::newRow("copy one file") << look::Clip::CopyFile << 20 << QSize(272, 60);
+    QTest::newRow("copy several files") << look::Clip::CopyFiles << 31 << QSize(272, 60);
+    QTest::newRow("delete a file") << look::Clip::DeleteFile << 24 << QSize(304, 60);
+}
+
+void TestPictures::clipsHaveTheirFramesAndSizes() {
+    QFETCH(look::Clip, which);
+    QFETCH(int, frames);
+    QFETCH(QSize, frameSize);
+    const look::ClipStrip clip = look::clip(which);
+    QCOMPARE(clip.frames, frames);
+    QCOMPARE(clip.frameSize(), frameSize);
+    QCOMPARE(clip.rate, 15);
+    // Something moves from each frame to the next, and the corner is black.
+    for (int i = 0; i < frames; ++i) {
+        const QImage a = clip.strip.copy(QRect(QPoint(i * frameSize.width(), 0), frameSize));
+        const QImage b =
+            clip.strip.copy(QRect(QPoint(((i + 1) % frames) * frameSize.width(), 0), frameSize));
+        QVERIFY2(a != b, qPrintable(QStringLiteral("frame %1 equals the next").arg(i + 1)));
+        QCOMPARE(QColor(a.pixel(frameSize.width() / 2, frameSize.height() - 1)), QColor(Qt::black));
+    }
+}
+
+QTEST_MAIN(TestPictures)
+#include "tst_pictures.moc"
