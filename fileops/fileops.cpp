@@ -437,8 +437,11 @@ Result moveAcross(const std::string& source, const struct stat& own, const std::
     if (S_ISLNK(own.st_mode)) {
         if (Result r = copyLink(source, own, destDir.get(), destName, seam, made); !r) return r;
     } else {
-        Fd in(::openat(sourceDir.get(), sourceName.c_str(),
-                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        // A move is no access: the source's access time goes over unchanged,
+        // also when the move fails.
+        const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        Fd in(::openat(sourceDir.get(), sourceName.c_str(), flags | O_NOATIME));
+        if (!in && errno == EPERM) in.reset(::openat(sourceDir.get(), sourceName.c_str(), flags));
         if (!in) return lastError();
         struct stat st;
         if (::fstat(in.get(), &st) != 0) return lastError();
