@@ -1,0 +1,131 @@
+#include "controls/shellcombo.h"
+#include "controls/shellplace.h"
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <functional>
+
+namespace {
+
+constexpr int DepthRole = Qt::UserRole + 1;
+constexpr int IndentPerLevel = 10;
+
+// Indents each entry of the drop-down by its depth.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        opt.rect.adjust(index.data(DepthRole).toInt() * IndentPerLevel, 0, 0, 0);
+        QStyledItemDelegate::paint(painter, opt, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.rwidth() += index.data(DepthRole).toInt() * IndentPerLevel;
+        return s;
+    }
+};
+
+} // namespace
+
+ShellCombo::ShellCombo(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr); // a completion would navigate on typed text
+    setMaxVisibleItems(8);
+    setIconSize(QSize(16, 16));
+    setItemDelegate(new IndentDelegate(this));
+    connect(this, &QComboBox::activated, this, &ShellCombo::onActivated);
+    showPlace(shell::desktop());
+}
+
+void ShellCombo::showPlace(const shell::Place& place) {
+    if (!m_places.isEmpty() && controls::samePlace(place, m_current)) return;
+    m_current = place;
+    rebuild();
+}
+
+void ShellCombo::showFolder(const QByteArray& path) {
+    showPlace(controls::placeForPath(path));
+}
+
+int ShellCombo::depthAt(int index) const {
+    return itemData(index, DepthRole).toInt();
+}
+
+shell::Place ShellCombo::placeAt(int index) const {
+    return index >= 0 && index < m_places.size() ? m_places[index] : shell::Place();
+}
+
+void ShellCombo::rebuild() {
+    const shell::Places chain = controls::chainFor(m_current);
+    shell::Places places;
+    QVector<int> depths;
+    auto push = [&](const shell::Place& p, int depth) {
+        places.append(p);
+        depths.append(depth);
+    };
+    auto onChain = [&](const shell::Place& p, int depth) {
+        return depth < chain.size() && controls::samePlace(chain[depth], p);
+    };
+    // The chain below a node that is on it.
+    auto follow = [&](int depth) {
+        for (qsizetype d = depth + 1; d < chain.size(); ++d)
+            push(chain[d], int(d));
+    };
+    // The desktop and the computer list their children; other nodes show only
+    // the chain through them.
+    std::function<void(const shell::Place&, int)> add = [&](const shell::Place& p, int depth) {
+        push(p, depth);
+        if (p.kind != shell::Place::Desktop && p.kind != shell::Place::Computer) {
+            if (onChain(p, depth)) follow(depth);
+            return;
+        }
+        const shell::Places kids = shell::children(p, false);
+        bool chainShown = !onChain(p, depth) || depth + 1 >= chain.size();
+        for (const shell::Place& k : kids) {
+            if (onChain(k, depth + 1)) chainShown = true;
+            add(k, depth + 1);
+        }
+        if (!chainShown) // a hidden folder on the way is shown all the same
+            add(chain[depth + 1], depth + 1);
+    };
+    add(shell::desktop(), 0);
+
+    const QSignalBlocker block(this);
+    clear();
+    int current = 0;
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        addItem(controls::placeIcon(places[i]), places[i].display);
+        setItemData(int(i), depths[i], DepthRole);
+        if (depths[i] == chain.size() - 1 && controls::samePlace(places[i], m_current))
+            current = int(i);
+    }
+    m_places = places;
+    setCurrentIndex(current);
+}
+
+void ShellCombo::onActivated(int index) {
+    const shell::Place chosen = placeAt(index);
+    if (index < 0 || index >= m_places.size()) return;
+    if (controls::samePlace(chosen, m_current)) {
+        setEditText(chosen.display);
+        return;
+    }
+    m_current = chosen;
+    rebuild();
+    emit placeChosen(chosen);
+}
+
+void ShellCombo::keyPressEvent(QKeyEvent* event) {
+    // Enter in the text field would pick an entry by its text: typed text
+    // does not navigate, so it only puts the current entry's name back.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !view()->isVisible()) {
+        setEditText(itemText(currentIndex()));
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}

@@ -1,0 +1,539 @@
+#include "controls/shelllist.h"
+#include "controls/shellplace.h"
+#include "shell/columns.h"
+#include "shell/icons.h"
+#include "shell/paths.h"
+#include "shell/reader.h"
+#include "shell/watcher.h"
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <stdexcept>
+
+// A flat vector of entries; texts and icons are made when a row is drawn.
+class ShellListModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    shell::Entries entries;
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(entries.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_columns.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= entries.size()) return {};
+        const shell::Entry& e = entries[index.row()];
+        const int col = index.column();
+        switch (role) {
+        case Qt::DisplayRole:
+            return col == 0 ? e.display : shell::columnText(e, m_source.value(col, 0));
+        case Qt::DecorationRole:
+            return col == 0 ? QVariant(icon(e)) : QVariant();
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(m_columns.value(col).align | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size()) return {};
+        if (role == Qt::DisplayRole) return m_columns[section].caption;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(m_columns[section].align | Qt::AlignVCenter);
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid()) return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    }
+
+    const shell::Columns& columns() const { return m_columns; }
+
+    // Replaces everything: the items, and the columns for the kind of folder.
+    void reset(shell::Entries items, bool fileSystem) {
+        beginResetModel();
+        entries = std::move(items);
+        if (m_columns.isEmpty() || fileSystem != m_fileSystem) {
+            m_fileSystem = fileSystem;
+            const shell::Columns described = shell::describeColumns(fileSystem);
+            m_columns = shell::pickColumns(described, fileSystem);
+            // Texts come by the column's place among those described.
+            m_source.clear();
+            for (const shell::Column& c : m_columns) {
+                int at = 0;
+                for (int i = 0; i < described.size(); ++i)
+                    if (described[i].caption == c.caption) {
+                        at = i;
+                        break;
+                    }
+                m_source.append(at);
+            }
+        }
+        endResetModel();
+    }
+    void append(const shell::Entries& items) {
+        if (items.isEmpty()) return;
+        const int first = int(entries.size());
+        beginInsertRows({}, first, first + int(items.size()) - 1);
+        entries += items;
+        endInsertRows();
+    }
+    int rowOf(const QByteArray& name) const {
+        for (int i = 0; i < entries.size(); ++i)
+            if (entries[i].name == name) return i;
+        return -1;
+    }
+
+private:
+    // Type icons by the name's suffix: MIME globs go by it, and a folder of
+    // 100,000 files has a handful of suffixes.
+    QIcon icon(const shell::Entry& e) const {
+        QString key;
+        if (e.broken) {
+            key = QStringLiteral("\x01");
+        } else {
+            qsizetype start = 0;
+            while (start < e.display.size() && e.display[start] == u'.')
+                ++start;
+            const qsizetype dot = e.display.indexOf(u'.', start);
+            key = dot < 0 ? e.display : e.display.mid(dot);
+        }
+        auto it = m_icons.constFind(key);
+        if (it == m_icons.constEnd())
+            it = m_icons.insert(key, shell::Icons::forFile(e.display, e.broken));
+        return *it;
+    }
+
+    shell::Columns m_columns;
+    QVector<int> m_source;
+    bool m_fileSystem = true;
+    mutable QHash<QString, QIcon> m_icons;
+};
+
+// Draws the items of one style: a fixed cell in the icon and list styles, and
+// grid lines in the report when asked.
+class ShellListDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool large = true;
+    bool report = false;
+    bool grid = false;
+    QSize cell;
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (large) {
+            option->decorationPosition = QStyleOptionViewItem::Top;
+            option->decorationAlignment = Qt::AlignHCenter | Qt::AlignTop;
+            option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+            option->features |= QStyleOptionViewItem::WrapText;
+            option->decorationSize = QSize(32, 32);
+        } else {
+            option->decorationSize = QSize(16, 16);
+        }
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!report && cell.isValid()) return cell;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (report && grid) {
+            painter->save();
+            painter->setPen(option.palette.color(QPalette::Midlight).darker(115));
+            const QRect r = option.rect;
+            painter->drawLine(r.topRight(), r.bottomRight());
+            painter->drawLine(r.bottomLeft(), r.bottomRight());
+            painter->restore();
+        }
+    }
+};
+
+namespace {
+
+// The report searches typed text in the names whatever column was clicked.
+class ReportView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    void keyboardSearch(const QString& search) override {
+        const QModelIndex cur = currentIndex();
+        if (cur.isValid() && cur.column() != 0)
+            selectionModel()->setCurrentIndex(cur.sibling(cur.row(), 0),
+                                              QItemSelectionModel::NoUpdate);
+        QTreeView::keyboardSearch(search);
+    }
+};
+
+void keepHighlight(QAbstractItemView* view) {
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    view->setPalette(pal);
+}
+
+} // namespace
+
+ShellList::ShellList(QWidget* parent) : QWidget(parent) {
+    m_model = new ShellListModel(this);
+    m_model->reset({}, true);
+    m_selection = new QItemSelectionModel(m_model, this);
+    m_reader = new shell::FolderReader(this);
+    m_watcher = new shell::FolderWatcher(this);
+
+    m_list = new QListView(this);
+    m_report = new ReportView(this);
+    m_listDelegate = new ShellListDelegate(this);
+    m_reportDelegate = new ShellListDelegate(this);
+    m_reportDelegate->large = false;
+    m_reportDelegate->report = true;
+
+    for (QAbstractItemView* v :
+         {static_cast<QAbstractItemView*>(m_list), static_cast<QAbstractItemView*>(m_report)}) {
+        v->setModel(m_model);
+        QItemSelectionModel* own = v->selectionModel();
+        v->setSelectionModel(m_selection);
+        delete own;
+        v->setSelectionMode(QAbstractItemView::SingleSelection);
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        v->setTextElideMode(Qt::ElideRight);
+        keepHighlight(v);
+        v->installEventFilter(this);
+        v->viewport()->installEventFilter(this);
+        connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+            if (index.isValid()) {
+                setSelectedIndex(index.row());
+                openSelected();
+            }
+        });
+        connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& pos) {
+            const QModelIndex at = v->indexAt(pos);
+            showContextMenu(at.isValid() ? at.row() : -1, v->viewport()->mapToGlobal(pos));
+        });
+    }
+    m_list->setItemDelegate(m_listDelegate);
+    m_list->setViewMode(QListView::ListMode); // a static grid lays out 100,000 items at once
+    m_list->setMovement(QListView::Static);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setWrapping(true);
+    m_list->setUniformItemSizes(true);
+    m_list->setLayoutMode(QListView::SinglePass);
+    m_list->setSpacing(0);
+
+    m_report->setItemDelegate(m_reportDelegate);
+    m_report->setRootIsDecorated(false);
+    m_report->setItemsExpandable(false);
+    m_report->setUniformRowHeights(true);
+    m_report->setAllColumnsShowFocus(true);
+    m_report->setSortingEnabled(false);
+    m_report->header()->setSectionsClickable(false);
+    m_report->header()->setSectionsMovable(false);
+    m_report->header()->setStretchLastSection(false);
+    m_report->header()->setSortIndicatorShown(false);
+
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_list);
+    m_stack->addWidget(m_report);
+
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this,
+            &ShellList::onSelectionChanged);
+    connect(m_selection, &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& cur, const QModelIndex& prev) {
+                onCurrentChanged(cur.isValid() ? cur.row() : -1, prev.isValid() ? prev.row() : -1);
+            });
+    connect(m_reader, &shell::FolderReader::batch, this, &ShellList::onBatch);
+    connect(m_reader, &shell::FolderReader::finished, this,
+            [this](bool ok, int) { onFinished(ok); });
+    connect(m_watcher, &shell::FolderWatcher::changed, this, &ShellList::reread);
+    connect(m_watcher, &shell::FolderWatcher::gone, this, &ShellList::onWatchedGone);
+
+    applyStyle();
+    applyColumns();
+    showPlace(shell::desktop());
+}
+
+ShellList::~ShellList() {
+    m_reader->cancel();
+    setBusy(false);
+}
+
+int ShellList::count() const {
+    return int(m_model->entries.size());
+}
+
+int ShellList::selectedIndex() const {
+    const QModelIndexList sel = m_selection->selectedIndexes();
+    return sel.isEmpty() ? -1 : sel.first().row();
+}
+
+QByteArray ShellList::itemPath(int index) const {
+    if (index < 0 || index >= count())
+        throw std::runtime_error(
+            QStringLiteral("List index out of bounds (%1)").arg(index).toStdString());
+    return shell::joinPath(m_place.fullPath(), m_model->entries[index].name);
+}
+
+QString ShellList::itemText(int index) const {
+    return index >= 0 && index < count() ? m_model->entries[index].display : QString();
+}
+
+void ShellList::setSelectedIndex(int index) {
+    if (index < 0 || index >= count()) {
+        m_selection->clear();
+        return;
+    }
+    m_selection->setCurrentIndex(m_model->index(index, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QAbstractItemView* ShellList::currentView() const {
+    return m_style == Report ? static_cast<QAbstractItemView*>(m_report) : m_list;
+}
+
+void ShellList::setViewStyle(ViewStyle style) {
+    if (style == m_style) return;
+    const bool hadFocus = currentView()->hasFocus();
+    m_style = style;
+    applyStyle();
+    if (hadFocus) currentView()->setFocus();
+}
+
+void ShellList::setShowColumnHeaders(bool on) {
+    m_headers = on;
+    m_report->setHeaderHidden(!on);
+}
+
+void ShellList::setGridLines(bool on) {
+    m_grid = on;
+    m_reportDelegate->grid = on;
+    m_report->viewport()->update();
+}
+
+void ShellList::applyStyle() {
+    const QFontMetrics fm = fontMetrics();
+    const int x = fm.horizontalAdvance(QLatin1Char('X'));
+    switch (m_style) {
+    case LargeIcons:
+        m_listDelegate->large = true;
+        m_listDelegate->cell = QSize(qMax(76, x * 11), 32 + 6 + 2 * fm.lineSpacing() + 4);
+        m_list->setFlow(QListView::LeftToRight);
+        m_list->setIconSize(QSize(32, 32));
+        break;
+    case SmallIcons:
+    case List:
+        m_listDelegate->large = false;
+        m_listDelegate->cell = QSize(16 + 8 + x * 16, qMax(18, fm.height() + 2));
+        m_list->setFlow(m_style == List ? QListView::TopToBottom : QListView::LeftToRight);
+        m_list->setIconSize(QSize(16, 16));
+        break;
+    case Report:
+        break;
+    }
+    if (m_style != Report) {
+        m_list->setGridSize(m_listDelegate->cell);
+        m_list->setWrapping(true);
+        m_list->doItemsLayout();
+    }
+    m_stack->setCurrentWidget(currentView());
+    setFocusProxy(currentView());
+    const QModelIndex cur = m_selection->currentIndex();
+    if (cur.isValid()) currentView()->scrollTo(cur);
+}
+
+void ShellList::applyColumns() {
+    const int x = m_report->fontMetrics().horizontalAdvance(QLatin1Char('X'));
+    const shell::Columns& cols = m_model->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        m_report->header()->resizeSection(i, cols[i].widthChars * x);
+    m_report->setHeaderHidden(!m_headers);
+}
+
+void ShellList::showPlace(const shell::Place& place) {
+    if (controls::samePlace(place, m_place) && m_place.display == place.display) return;
+    m_place = place;
+    m_selection->clear();
+    m_keepName.clear();
+    m_watcher->watch(m_watching && place.hasPath() ? place.path : QByteArray());
+    startRead(false);
+}
+
+void ShellList::showFolder(const QByteArray& path) {
+    showPlace(controls::placeForPath(path));
+}
+
+void ShellList::reread() {
+    const int sel = selectedIndex();
+    if (sel >= 0) m_keepName = m_model->entries[sel].name;
+    m_selection->clear(); // raises the change event for the item that was selected
+    startRead(true);
+}
+
+void ShellList::goUp() {
+    const shell::Places chain = controls::chainFor(m_place);
+    if (chain.size() < 2) return;
+    const shell::Place up = chain[chain.size() - 2];
+    showPlace(up);
+    emit placeChanged(up);
+}
+
+void ShellList::openSelected() {
+    const int sel = selectedIndex();
+    if (sel < 0 || !m_place.hasPath()) return;
+    QDesktopServices::openUrl(fileUrl(itemPath(sel)));
+}
+
+QUrl ShellList::fileUrl(const QByteArray& path) {
+    // Percent-encoding every byte keeps names that are not UTF-8 intact.
+    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
+void ShellList::setWatching(bool on) {
+    m_watching = on;
+    m_watcher->watch(m_watching && m_place.hasPath() ? m_place.path : QByteArray());
+}
+
+void ShellList::startRead(bool again) {
+    m_again = again;
+    m_pending.clear();
+    const bool fileSystem = m_place.hasPath();
+    if (!again) {
+        m_model->reset({}, fileSystem);
+        applyColumns();
+    }
+    if (!fileSystem) {
+        // A place without a path has no items of its own.
+        m_reader->cancel();
+        if (again) m_model->reset({}, false);
+        m_reading = false;
+        setBusy(false);
+        QMetaObject::invokeMethod(this, &ShellList::loaded, Qt::QueuedConnection);
+        return;
+    }
+    m_reading = true;
+    setBusy(true);
+    m_reader->start(m_place.path, shell::Listing::NonFolders, true);
+}
+
+void ShellList::onBatch(const shell::Entries& entries) {
+    if (!m_reading) return;
+    if (m_again)
+        m_pending += entries;
+    else
+        m_model->append(entries);
+}
+
+void ShellList::onFinished(bool) {
+    if (!m_reading) return;
+    m_reading = false;
+    if (m_again) {
+        // Keep the same item at the top and the same one selected.
+        QAbstractItemView* v = currentView();
+        const QModelIndex top = v->indexAt(QPoint(2, 2));
+        const QByteArray topName = top.isValid() ? m_model->entries[top.row()].name : QByteArray();
+        const int sel = selectedIndex();
+        const QByteArray keep = sel >= 0 ? m_model->entries[sel].name : m_keepName;
+        m_model->reset(std::move(m_pending), true);
+        m_pending.clear();
+        const int topRow = topName.isEmpty() ? -1 : m_model->rowOf(topName);
+        if (topRow >= 0) v->scrollTo(m_model->index(topRow, 0), QAbstractItemView::PositionAtTop);
+        const int row = keep.isEmpty() ? -1 : m_model->rowOf(keep);
+        if (row >= 0) {
+            setSelectedIndex(row);
+            currentView()->scrollTo(m_model->index(row, 0));
+        }
+    }
+    m_keepName.clear();
+    m_again = false;
+    setBusy(false);
+    emit loaded();
+}
+
+void ShellList::onSelectionChanged(const QItemSelection& selected,
+                                   const QItemSelection& deselected) {
+    auto rows = [](const QItemSelection& s) {
+        QList<int> out;
+        for (const QItemSelectionRange& r : s)
+            for (int row = r.top(); row <= r.bottom(); ++row)
+                if (!out.contains(row)) out.append(row);
+        return out;
+    };
+    for (int row : rows(deselected))
+        emit change(row, ChangeKind::State);
+    for (int row : rows(selected))
+        emit change(row, ChangeKind::State);
+}
+
+void ShellList::onCurrentChanged(int current, int previous) {
+    if (current == previous) return;
+    if (previous >= 0) emit change(previous, ChangeKind::State);
+    if (current >= 0) emit change(current, ChangeKind::State);
+}
+
+void ShellList::onWatchedGone() {
+    const shell::Place up = controls::nearestExisting(m_place);
+    showPlace(up);
+    emit placeChanged(up);
+}
+
+void ShellList::setBusy(bool on) {
+    if (on == m_busy) return;
+    m_busy = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void ShellList::showContextMenu(int item, const QPoint& globalPos) {
+    emit contextMenuRequested(item, globalPos);
+}
+
+bool ShellList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == m_list || watched == m_report)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier) {
+            switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                openSelected();
+                return true;
+            case Qt::Key_Backspace:
+                goUp();
+                return true;
+            case Qt::Key_F5:
+                reread();
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    if (event->type() == QEvent::MouseButtonPress &&
+        (watched == m_list->viewport() || watched == m_report->viewport())) {
+        // A click on empty space deselects, as in other file managers.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        QAbstractItemView* v = watched == m_list->viewport()
+                                   ? static_cast<QAbstractItemView*>(m_list)
+                                   : static_cast<QAbstractItemView*>(m_report);
+        if (!v->indexAt(mouse->position().toPoint()).isValid()) m_selection->clearSelection();
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The file list: the non-folder items of one folder in four view styles,
+// read on a worker thread into a flat model.
+#include "shell/entry.h"
+#include "shell/places.h"
+#include <QUrl>
+#include <QWidget>
+
+class QAbstractItemView;
+class QItemSelection;
+class QItemSelectionModel;
+class QListView;
+class QStackedLayout;
+class QTreeView;
+class ShellListModel;
+class ShellListDelegate;
+namespace shell {
+class FolderReader;
+class FolderWatcher;
+} // namespace shell
+
+class ShellList : public QWidget {
+    Q_OBJECT
+public:
+    enum class ChangeKind { Text, Image, State };
+    Q_ENUM(ChangeKind)
+    enum ViewStyle { LargeIcons = 0, SmallIcons = 1, List = 2, Report = 3 };
+    Q_ENUM(ViewStyle)
+
+    explicit ShellList(QWidget* parent = nullptr);
+    ~ShellList() override;
+
+    // Index of the selected item, -1 when none.
+    int selectedIndex() const;
+    // Full path bytes of the item at `index`; throws std::runtime_error
+    // "List index out of bounds (N)" for a position that does not exist.
+    QByteArray itemPath(int index) const;
+    QString itemText(int index) const; // display name; empty when out of range
+    int count() const;
+    // Selects an item (-1 clears the selection), as a click would.
+    void setSelectedIndex(int index);
+
+    void setViewStyle(ViewStyle style);
+    ViewStyle viewStyle() const { return m_style; }
+    void setShowColumnHeaders(bool on);
+    bool showColumnHeaders() const { return m_headers; }
+    void setGridLines(bool on);
+    bool gridLines() const { return m_grid; }
+
+    // Lists a place; nothing when it is the one shown.
+    void showPlace(const shell::Place& place);
+    void showFolder(const QByteArray& path);
+    shell::Place currentPlace() const { return m_place; }
+    QByteArray currentFolder() const { return m_place.fullPath(); }
+    // Reads the folder again, clearing the selection first.
+    void reread();
+    // Goes to the parent folder (nothing at the desktop); raises placeChanged.
+    void goUp();
+    // Opens the selected file with its default application.
+    void openSelected();
+
+    void setWatching(bool on);
+    bool watching() const { return m_watching; }
+    bool isReading() const { return m_reading; }
+
+    QAbstractItemView* currentView() const;
+    QListView* listView() const { return m_list; }
+    QTreeView* reportView() const { return m_report; }
+
+    // The URL a file's path bytes open as (the bytes percent-encoded as they are).
+    static QUrl fileUrl(const QByteArray& path);
+
+signals:
+    // Every change of an item's state (selected, deselected, focused) and a
+    // re-read clearing or restoring the selection; item -1 means all items.
+    void change(int item, ShellList::ChangeKind kind);
+    // The list moved itself (Backspace, or its folder went away).
+    void placeChanged(const shell::Place& place);
+    // A read has finished and every item is in the list.
+    void loaded();
+    // Hooks for the file's context menu and for renaming in place.
+    void contextMenuRequested(int item, const QPoint& globalPos);
+
+protected:
+    virtual void showContextMenu(int item, const QPoint& globalPos);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void startRead(bool again);
+    void onBatch(const shell::Entries& entries);
+    void onFinished(bool ok);
+    void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void onCurrentChanged(int current, int previous);
+    void onWatchedGone();
+    void applyStyle();
+    void applyColumns();
+    void setBusy(bool on);
+
+    ShellListModel* m_model = nullptr;
+    QItemSelectionModel* m_selection = nullptr;
+    ShellListDelegate* m_listDelegate = nullptr;
+    ShellListDelegate* m_reportDelegate = nullptr;
+    QStackedLayout* m_stack = nullptr;
+    QListView* m_list = nullptr;
+    QTreeView* m_report = nullptr;
+    shell::FolderReader* m_reader = nullptr;
+    shell::FolderWatcher* m_watcher = nullptr;
+
+    shell::Place m_place;
+    ViewStyle m_style = LargeIcons;
+    bool m_headers = true;
+    bool m_grid = false;
+    bool m_watching = true;
+    bool m_reading = false;
+    bool m_again = false;     // the read replaces the items at its end
+    bool m_busy = false;      // the busy pointer is ours
+    shell::Entries m_pending; // a re-read's items until it ends
+    QByteArray m_keepName;    // item to select again after a re-read
+};

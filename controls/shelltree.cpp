@@ -1,0 +1,421 @@
+#include "controls/shelltree.h"
+#include "controls/shellplace.h"
+#include "shell/watcher.h"
+#include <QAbstractItemModel>
+#include <QContextMenuEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct TreeNode {
+    shell::Place place;
+    TreeNode* parent = nullptr;
+    std::vector<std::unique_ptr<TreeNode>> kids;
+    int row = 0;
+    bool fetched = false;
+};
+
+void renumber(TreeNode* n, size_t from = 0) {
+    for (size_t i = from; i < n->kids.size(); ++i)
+        n->kids[i]->row = int(i);
+}
+
+// Hides the selection highlight while the tree has no focus.
+class TreeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        const QWidget* view = parent() ? static_cast<const QWidget*>(parent()) : nullptr;
+        if (view && !view->hasFocus())
+            opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        QStyledItemDelegate::paint(painter, opt, index);
+    }
+};
+
+} // namespace
+
+// The namespace below the desktop, one column, nodes read on first expansion.
+class ShellTreeModel : public QAbstractItemModel {
+public:
+    explicit ShellTreeModel(QObject* parent) : QAbstractItemModel(parent) {
+        m_root = std::make_unique<TreeNode>();
+        m_root->fetched = true;
+        auto top = std::make_unique<TreeNode>();
+        top->place = shell::desktop();
+        top->parent = m_root.get();
+        m_root->kids.push_back(std::move(top));
+    }
+
+    TreeNode* node(const QModelIndex& index) const {
+        return index.isValid() ? static_cast<TreeNode*>(index.internalPointer()) : m_root.get();
+    }
+    QModelIndex indexOf(const TreeNode* n) const {
+        if (!n || n == m_root.get()) return {};
+        return createIndex(n->row, 0, const_cast<TreeNode*>(n));
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+        const TreeNode* p = node(parent);
+        if (column != 0 || row < 0 || row >= int(p->kids.size())) return {};
+        return createIndex(row, 0, p->kids[size_t(row)].get());
+    }
+    QModelIndex parent(const QModelIndex& child) const override {
+        if (!child.isValid()) return {};
+        return indexOf(node(child)->parent);
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        if (parent.column() > 0) return 0;
+        return int(node(parent)->kids.size());
+    }
+    int columnCount(const QModelIndex& = {}) const override { return 1; }
+    bool hasChildren(const QModelIndex& parent = {}) const override {
+        const TreeNode* n = node(parent);
+        return !n->fetched || !n->kids.empty();
+    }
+    bool canFetchMore(const QModelIndex& parent) const override {
+        return parent.isValid() && !node(parent)->fetched;
+    }
+    void fetchMore(const QModelIndex& parent) override {
+        TreeNode* n = node(parent);
+        if (n->fetched) return;
+        controls::BusyCursor busy;
+        n->fetched = true;
+        const shell::Places places = shell::children(n->place, true);
+        if (places.isEmpty()) {
+            // The view keeps the expand button it drew until it lays out again.
+            QPersistentModelIndex p(parent);
+            QTimer::singleShot(0, this, [this, p] {
+                if (p.isValid()) {
+                    emit layoutAboutToBeChanged({p});
+                    emit layoutChanged({p});
+                }
+            });
+            return;
+        }
+        beginInsertRows(parent, 0, int(places.size()) - 1);
+        for (const shell::Place& pl : places) {
+            auto k = std::make_unique<TreeNode>();
+            k->place = pl;
+            k->parent = n;
+            n->kids.push_back(std::move(k));
+        }
+        renumber(n);
+        endInsertRows();
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        const TreeNode* n = node(index);
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            return role == Qt::DisplayRole ? QVariant(n->place.display) : QVariant();
+        case Qt::DecorationRole:
+            return controls::placeIcon(n->place, n == m_open);
+        default:
+            return {};
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid()) return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
+
+    void setOpen(const QModelIndex& index) {
+        const TreeNode* n = index.isValid() ? node(index) : nullptr;
+        if (n == m_open) return;
+        const QModelIndex old = indexOf(m_open);
+        m_open = n;
+        if (old.isValid()) emit dataChanged(old, old, {Qt::DecorationRole});
+        if (index.isValid()) emit dataChanged(index, index, {Qt::DecorationRole});
+    }
+
+    // Reads a node's sub-folders again and merges them in, so that nodes that
+    // stay keep their indexes (selection, expansion, scroll position). Branches
+    // `expanded` says are open are refreshed too; other read branches are
+    // dropped, to be read again when opened.
+    void refresh(const QModelIndex& index,
+                 const std::function<bool(const QModelIndex&)>& expanded) {
+        TreeNode* n = node(index);
+        if (!n->fetched) return;
+        const shell::Places fresh = shell::children(n->place, true);
+        // Drop the nodes that are gone.
+        for (int i = int(n->kids.size()) - 1; i >= 0; --i) {
+            const shell::Place& old = n->kids[size_t(i)]->place;
+            const bool stays = std::any_of(fresh.begin(), fresh.end(), [&](const shell::Place& p) {
+                return controls::samePlace(p, old);
+            });
+            if (!stays) {
+                if (m_open && isUnder(m_open, n->kids[size_t(i)].get())) m_open = nullptr;
+                beginRemoveRows(index, i, i);
+                n->kids.erase(n->kids.begin() + i);
+                renumber(n, size_t(i));
+                endRemoveRows();
+            }
+        }
+        // What stays must be in the fresh order; a changed order is rare
+        // (a renamed display), and then the branch is rebuilt.
+        size_t at = 0;
+        for (const shell::Place& p : fresh) {
+            if (at < n->kids.size() && controls::samePlace(n->kids[at]->place, p)) ++at;
+        }
+        if (at != n->kids.size()) {
+            if (m_open && m_open != n && isUnder(m_open, n)) m_open = nullptr;
+            beginRemoveRows(index, 0, int(n->kids.size()) - 1);
+            n->kids.clear();
+            endRemoveRows();
+        }
+        // Insert the new ones in place, update the ones that stay.
+        for (int i = 0; i < int(fresh.size()); ++i) {
+            const shell::Place& p = fresh[i];
+            if (size_t(i) < n->kids.size() && controls::samePlace(n->kids[size_t(i)]->place, p)) {
+                TreeNode* k = n->kids[size_t(i)].get();
+                if (!(k->place == p)) {
+                    k->place = p;
+                    const QModelIndex ki = indexOf(k);
+                    emit dataChanged(ki, ki);
+                }
+                continue;
+            }
+            auto k = std::make_unique<TreeNode>();
+            k->place = p;
+            k->parent = n;
+            beginInsertRows(index, i, i);
+            n->kids.insert(n->kids.begin() + i, std::move(k));
+            renumber(n, size_t(i));
+            endInsertRows();
+        }
+        if (n->kids.empty() && index.isValid()) {
+            emit layoutAboutToBeChanged({QPersistentModelIndex(index)});
+            emit layoutChanged({QPersistentModelIndex(index)});
+        }
+        for (const auto& k : n->kids) {
+            if (!k->fetched) continue;
+            const QModelIndex ki = indexOf(k.get());
+            if (expanded(ki)) {
+                refresh(ki, expanded);
+            } else if (!k->kids.empty()) {
+                if (m_open && isUnder(m_open, k.get()) && m_open != k.get()) m_open = nullptr;
+                beginRemoveRows(ki, 0, int(k->kids.size()) - 1);
+                k->kids.clear();
+                endRemoveRows();
+                k->fetched = false;
+            } else {
+                k->fetched = false;
+            }
+        }
+    }
+
+    // The child of `parent` at `place`, reading `parent` first if needed.
+    QModelIndex child(const QModelIndex& parent, const shell::Place& place) {
+        if (canFetchMore(parent)) fetchMore(parent);
+        const TreeNode* n = node(parent);
+        for (const auto& k : n->kids)
+            if (controls::samePlace(k->place, place)) return indexOf(k.get());
+        return {};
+    }
+
+    QModelIndex find(const shell::Place& place) const {
+        std::function<const TreeNode*(const TreeNode*)> walk =
+            [&](const TreeNode* n) -> const TreeNode* {
+            for (const auto& k : n->kids) {
+                if (controls::samePlace(k->place, place)) return k.get();
+                if (const TreeNode* f = walk(k.get())) return f;
+            }
+            return nullptr;
+        };
+        return indexOf(walk(m_root.get()));
+    }
+
+private:
+    static bool isUnder(const TreeNode* n, const TreeNode* top) {
+        for (; n; n = n->parent)
+            if (n == top) return true;
+        return false;
+    }
+
+    std::unique_ptr<TreeNode> m_root; // invisible; its one child is the desktop
+    const TreeNode* m_open = nullptr; // node with the open-folder icon
+};
+
+ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
+    m_model = new ShellTreeModel(this);
+    m_watcher = new shell::FolderWatcher(this);
+    setModel(m_model);
+    setItemDelegate(new TreeDelegate(this));
+    setHeaderHidden(true);
+    setRootIsDecorated(false); // the desktop alone at the top, without lines
+    setIndentation(19);
+    setUniformRowHeights(true);
+    setIconSize(QSize(16, 16));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(true);
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    QPalette pal = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Base, Qt::white);
+        pal.setColor(group, QPalette::Text, Qt::black);
+    }
+    setPalette(pal);
+
+    connect(m_watcher, &shell::FolderWatcher::changed, this, &ShellTree::onWatchedChanged);
+    connect(m_watcher, &shell::FolderWatcher::gone, this, &ShellTree::onWatchedGone);
+
+    const QModelIndex top = m_model->index(0, 0);
+    expand(top);
+    selectQuietly(top);
+}
+
+ShellTree::~ShellTree() = default;
+
+void ShellTree::setWatching(bool on) {
+    m_watching = on;
+    watchSelected();
+}
+
+QModelIndex ShellTree::selectedNode() const {
+    if (!selectionModel()) return {};
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? QModelIndex() : rows.first();
+}
+
+shell::Place ShellTree::placeAt(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != m_model) return {};
+    return m_model->node(index)->place;
+}
+
+shell::Place ShellTree::selectedPlace() const {
+    return placeAt(selectedNode());
+}
+
+QModelIndex ShellTree::indexOf(const shell::Place& place) const {
+    return m_model->find(place);
+}
+
+QByteArray ShellTree::selectedFolderPath() const {
+    const QModelIndex sel = selectedNode();
+    if (!sel.isValid()) return {};
+    const shell::Place place = placeAt(sel);
+    if (!place.hasPath()) return place.display.toUtf8();
+    QByteArray path = place.path;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+void ShellTree::refreshNode(const QModelIndex& node) {
+    if (!node.isValid()) return;
+    controls::BusyCursor busy;
+    const QPersistentModelIndex top(indexAt(QPoint(1, 1)));
+    const QPersistentModelIndex sel(selectedNode());
+    ++m_quiet;
+    m_model->refresh(node, [this](const QModelIndex& i) { return isExpanded(i); });
+    --m_quiet;
+    if (sel.isValid()) {
+        m_model->setOpen(sel);
+    } else {
+        // The selected folder is gone: its nearest node still there takes over.
+        selectQuietly(node);
+        emit placeSelected(placeAt(node));
+    }
+    if (top.isValid()) scrollTo(top, QAbstractItemView::PositionAtTop);
+}
+
+void ShellTree::refreshSelected() {
+    const QModelIndex sel = selectedNode();
+    if (sel.isValid()) refreshNode(sel);
+}
+
+void ShellTree::showPlace(const shell::Place& place) {
+    const QModelIndex sel = selectedNode();
+    if (sel.isValid() && controls::samePlace(placeAt(sel), place)) return;
+    const shell::Places chain = controls::chainFor(place);
+    QModelIndex at = m_model->index(0, 0);
+    {
+        controls::BusyCursor busy;
+        for (qsizetype i = 1; i < chain.size(); ++i) {
+            QModelIndex next = m_model->child(at, chain[i]);
+            if (!next.isValid()) {
+                // Read before the folder appeared: read the branch again.
+                ++m_quiet;
+                m_model->refresh(at, [this](const QModelIndex& x) { return isExpanded(x); });
+                --m_quiet;
+                next = m_model->child(at, chain[i]);
+            }
+            if (!next.isValid()) break;
+            expand(at);
+            at = next;
+        }
+    }
+    selectQuietly(at);
+    scrollTo(at);
+}
+
+void ShellTree::showFolder(const QByteArray& path) {
+    showPlace(controls::placeForPath(path));
+}
+
+void ShellTree::selectQuietly(const QModelIndex& index) {
+    ++m_quiet;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    --m_quiet;
+}
+
+void ShellTree::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QTreeView::selectionChanged(selected, deselected);
+    const QModelIndex sel = selectedNode();
+    m_model->setOpen(sel);
+    watchSelected();
+    if (!m_quiet && sel.isValid()) emit placeSelected(placeAt(sel));
+}
+
+void ShellTree::watchSelected() {
+    const shell::Place place = selectedPlace();
+    const QModelIndex sel = selectedNode();
+    m_watcher->watch(m_watching && sel.isValid() && place.hasPath() ? place.path : QByteArray());
+}
+
+void ShellTree::onWatchedChanged() {
+    refreshSelected();
+}
+
+void ShellTree::onWatchedGone() {
+    QModelIndex at = selectedNode();
+    while (at.isValid() && !controls::placeExists(placeAt(at)))
+        at = at.parent();
+    if (!at.isValid()) at = m_model->index(0, 0);
+    selectQuietly(at);
+    refreshNode(at);
+    emit placeSelected(placeAt(at));
+}
+
+void ShellTree::contextMenuEvent(QContextMenuEvent* event) {
+    showContextMenu(indexAt(event->pos()), event->globalPos());
+    event->accept();
+}
+
+void ShellTree::showContextMenu(const QModelIndex& node, const QPoint& globalPos) {
+    if (node.isValid()) emit contextMenuRequested(placeAt(node), globalPos);
+}
+
+// The highlight follows the focus, so both changes repaint every row.
+void ShellTree::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void ShellTree::focusOutEvent(QFocusEvent* event) {
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
+}

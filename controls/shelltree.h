@@ -1,0 +1,72 @@
+#pragma once
+// The folder tree: the desktop namespace as one top node, read lazily.
+#include "shell/places.h"
+#include <QTreeView>
+#include <memory>
+
+class ShellTreeModel;
+namespace shell {
+class FolderWatcher;
+}
+
+class ShellTree : public QTreeView {
+    Q_OBJECT
+public:
+    explicit ShellTree(QWidget* parent = nullptr);
+    ~ShellTree() override;
+
+    // Whether the tree watches its selected folder and refreshes that branch
+    // on a change (the main window's tree does, the dialogs' trees do not).
+    void setWatching(bool on);
+    bool watching() const { return m_watching; }
+
+    // The selected node; invalid when nothing is selected.
+    QModelIndex selectedNode() const;
+    bool hasSelectedNode() const { return selectedNode().isValid(); }
+    // The selected node's place; a default Place when nothing is selected.
+    shell::Place selectedPlace() const;
+    shell::Place placeAt(const QModelIndex& index) const;
+    QModelIndex indexOf(const shell::Place& place) const; // among nodes read so far
+
+    // Full path bytes of the selected folder, without a trailing "/" except
+    // for "/" itself; the display name (UTF-8) for a place without a path;
+    // empty when nothing is selected.
+    QByteArray selectedFolderPath() const;
+
+    // Re-reads the sub-folders of a node: expanded sub-branches stay expanded
+    // (and are re-read too), the same folder stays selected, the same node
+    // stays at the top of the view.
+    void refreshNode(const QModelIndex& node);
+    void refreshSelected(); // nothing when nothing is selected
+
+    // Expands down to a place and selects it, without raising placeSelected.
+    // Nothing when it is already selected.
+    void showPlace(const shell::Place& place);
+    void showFolder(const QByteArray& path);
+
+signals:
+    // The user (or the watcher, when the folder went away) selected a folder.
+    void placeSelected(const shell::Place& place);
+    // Hook for the folder's context menu; the selection is left as it is.
+    void contextMenuRequested(const shell::Place& place, const QPoint& globalPos);
+
+protected:
+    // Hook: by default raises contextMenuRequested for the node under the pointer.
+    virtual void showContextMenu(const QModelIndex& node, const QPoint& globalPos);
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+
+private:
+    void selectQuietly(const QModelIndex& index);
+    void watchSelected();
+    void onWatchedChanged();
+    void onWatchedGone();
+
+    ShellTreeModel* m_model = nullptr;
+    shell::FolderWatcher* m_watcher = nullptr;
+    bool m_watching = false;
+    int m_quiet = 0; // selection changes made by the program itself
+};
