@@ -74,7 +74,7 @@ void apply(QWidget* widget, TextStyle style) {
     default:
         pal.setColor(QPalette::WindowText, Qt::white);
         pal.setColor(QPalette::ButtonText, Qt::white);
-        pal.setColor(QPalette::Text, Qt::white);
+        // Text stays dark: it draws the marks inside white check and radio boxes.
         break;
     }
     widget->setPalette(pal);
