@@ -1,10 +1,12 @@
 #include "shell/icons.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
 
 namespace shell {
 
@@ -12,14 +14,31 @@ namespace {
 
 // Qt reports "hicolor" or nothing when no desktop has set a theme; hicolor
 // alone has almost no type icons, so take a full theme that is installed.
+// Some platforms (offscreen, bare X) give no search paths either: add the
+// XDG ones.
 void chooseTheme() {
     static bool done = false;
     if (done) return;
     done = true;
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList xdg{QDir::homePath() + QStringLiteral("/.icons")};
+    xdg += QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                     QStandardPaths::LocateDirectory);
+    bool added = false;
+    for (const QString& dir : xdg) {
+        if (!paths.contains(dir) && QFileInfo(dir).isDir()) {
+            paths.append(dir);
+            added = true;
+        }
+    }
+    if (added) QIcon::setThemeSearchPaths(paths);
+    if (QIcon::fallbackThemeName().isEmpty())
+        QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+
     const QString current = QIcon::themeName();
     if (!current.isEmpty() && current != QLatin1String("hicolor")) return;
     for (const QString& theme : {QStringLiteral("breeze"), QStringLiteral("Adwaita")}) {
-        for (const QString& dir : QIcon::themeSearchPaths()) {
+        for (const QString& dir : paths) {
             if (QFileInfo::exists(dir + QLatin1Char('/') + theme +
                                   QStringLiteral("/index.theme"))) {
                 QIcon::setThemeName(theme);

@@ -1,0 +1,133 @@
+#include "fixture.h"
+#include "shell/watcher.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdio>
+
+using shell::FolderWatcher;
+
+class TestWatcher : public QObject {
+    Q_OBJECT
+private slots:
+    void fileFromAnotherProcess() {
+        fixture::Scratch tmp;
+        FolderWatcher w;
+        QSignalSpy changed(&w, &FolderWatcher::changed);
+        w.watch(tmp.path());
+        QCOMPARE(w.path(), tmp.path());
+        const QByteArray file = shell::joinPath(tmp.path(), "made by touch \xff");
+        QCOMPARE(QProcess::execute(QStringLiteral("/bin/sh"),
+                                   {QStringLiteral("-c"), QStringLiteral("touch \"$0\""),
+                                    QFile::decodeName(file)}),
+                 0);
+        QVERIFY(changed.wait(5000));
+    }
+
+    void entryChanges_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("file created") << "touch new";
+        QTest::newRow("folder created") << "mkdir newdir";
+        QTest::newRow("file deleted") << "rm old";
+        QTest::newRow("renamed inside") << "mv old renamed";
+        QTest::newRow("moved away") << "mv old ../elsewhere";
+        QTest::newRow("moved in") << "mv ../outside here";
+    }
+    void entryChanges() {
+        QFETCH(QString, command);
+        fixture::Scratch tmp;
+        const QByteArray dir = shell::joinPath(tmp.path(), "shown");
+        QVERIFY(fixture::makeFolder(dir));
+        QVERIFY(fixture::makeFile(shell::joinPath(dir, "old")));
+        QVERIFY(fixture::makeFile(shell::joinPath(tmp.path(), "outside")));
+        FolderWatcher w;
+        QSignalSpy changed(&w, &FolderWatcher::changed);
+        w.watch(dir);
+        QProcess sh;
+        sh.setWorkingDirectory(QFile::decodeName(dir));
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+        QVERIFY(sh.waitForFinished(5000));
+        QCOMPARE(sh.exitCode(), 0);
+        QVERIFY(changed.wait(5000));
+    }
+
+    void burstCoalesced() {
+        fixture::Scratch tmp;
+        FolderWatcher w;
+        QSignalSpy changed(&w, &FolderWatcher::changed);
+        w.watch(tmp.path());
+        const int files = 2000;
+        for (int i = 0; i < files; ++i)
+            QVERIFY(fixture::makeFile(shell::joinPath(tmp.path(), "f" + QByteArray::number(i))));
+        QVERIFY(changed.wait(5000));
+        while (changed.wait(1000)) {
+        }
+        QVERIFY(changed.count() >= 1);
+        QVERIFY2(changed.count() <= files / 100,
+                 qPrintable(QString::number(changed.count()) + " signals"));
+    }
+
+    void removedFolderIsGone() {
+        fixture::Scratch tmp;
+        const QByteArray dir = shell::joinPath(tmp.path(), "doomed");
+        QVERIFY(fixture::makeFolder(dir));
+        QVERIFY(fixture::makeFile(shell::joinPath(dir, "f")));
+        FolderWatcher w;
+        QSignalSpy gone(&w, &FolderWatcher::gone);
+        w.watch(dir);
+        QCOMPARE(
+            QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-r"), QFile::decodeName(dir)}),
+            0);
+        QVERIFY(gone.wait(5000));
+        QCOMPARE(gone.count(), 1);
+    }
+
+    void renamedFolderIsGone() {
+        fixture::Scratch tmp;
+        const QByteArray dir = shell::joinPath(tmp.path(), "before");
+        QVERIFY(fixture::makeFolder(dir));
+        FolderWatcher w;
+        QSignalSpy gone(&w, &FolderWatcher::gone);
+        w.watch(dir);
+        QVERIFY(::rename(dir.constData(), shell::joinPath(tmp.path(), "after").constData()) == 0);
+        QVERIFY(gone.wait(5000));
+    }
+
+    // Moving on ends the watching of the previous folder; "" watches nothing.
+    void switchingFolders() {
+        fixture::Scratch tmp;
+        const QByteArray a = shell::joinPath(tmp.path(), "a");
+        const QByteArray b = shell::joinPath(tmp.path(), "b");
+        QVERIFY(fixture::makeFolder(a) && fixture::makeFolder(b));
+        FolderWatcher w;
+        QSignalSpy changed(&w, &FolderWatcher::changed);
+        w.watch(a);
+        w.watch(b);
+        QVERIFY(fixture::makeFile(shell::joinPath(a, "ignored")));
+        QVERIFY(!changed.wait(700));
+        QVERIFY(fixture::makeFile(shell::joinPath(b, "seen")));
+        QVERIFY(changed.wait(5000));
+
+        w.watch(QByteArray());
+        QVERIFY(w.path().isEmpty());
+        changed.clear();
+        QVERIFY(fixture::makeFile(shell::joinPath(b, "ignored too")));
+        QVERIFY(!changed.wait(700));
+    }
+
+    void missingFolderWatchesNothing() {
+        fixture::Scratch tmp;
+        FolderWatcher w;
+        QSignalSpy changed(&w, &FolderWatcher::changed);
+        QSignalSpy gone(&w, &FolderWatcher::gone);
+        w.watch(shell::joinPath(tmp.path(), "missing"));
+        QVERIFY(fixture::makeFolder(shell::joinPath(tmp.path(), "missing")));
+        QVERIFY(!changed.wait(500));
+        QCOMPARE(gone.count(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWatcher)
+#include "tst_watcher.moc"
