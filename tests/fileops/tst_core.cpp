@@ -366,10 +366,14 @@ struct Route {
 std::vector<Route> routes() {
     fileops::Seam plainCopy;
     plainCopy.plainCopy = true;
-    fileops::Seam fallbacks;
-    fallbacks.namedTemporary = true;
-    fallbacks.noRenameNoReplace = true;
-    return {{"fast", {}}, {"plain copy", plainCopy}, {"named temporary", fallbacks}};
+    fileops::Seam named;
+    named.namedTemporary = true;
+    fileops::Seam linked = named;
+    linked.noRenameNoReplace = true;
+    return {{"fast", {}},
+            {"plain copy", plainCopy},
+            {"named temporary", named},
+            {"link instead of rename", linked}};
 }
 
 // Runs the operation, in a child when it needs a limit or another user;
