@@ -96,7 +96,8 @@ private slots:
         QTest::mouseRelease(f.button, Qt::LeftButton, {}, QPoint(300, 10));
         QCOMPARE(clicked.count(), 1);
         // A double click acts twice.
-        QTest::mouseDClick(f.button, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseDClick(f.window.windowHandle(), Qt::LeftButton, {},
+                           f.button->pos() + QPoint(10, 10));
         QCOMPARE(clicked.count(), 3);
     }
 

@@ -102,8 +102,10 @@ private slots:
         int closes = 0;
         struct Counter : QObject {
             int* n;
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Close) ++*n;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                // Close requests that reach a window (its close handler), not
+                // the platform window being torn down.
+                if (e->type() == QEvent::Close && o->isWidgetType()) ++*n;
                 return false;
             }
         } counter;

@@ -2,6 +2,7 @@
 // sizes, visibility, the error box and the splash's hand-over.
 #include "app/application.h"
 #include "app/windowset.h"
+#include "controls/label.h"
 #include "forms/formset.h"
 #include "forms/main.h"
 #include "forms/splash.h"
