@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResource>
 
 #include <csetjmp>
 #include <cstdio>
@@ -26,8 +27,14 @@ QString assetPath(const char* name) {
     return QStringLiteral(":/assets/") + QLatin1String(name);
 }
 
+// Stored uncompressed, a resource is used where it lies in the program's
+// memory, without a copy.
 QByteArray readAsset(const char* name) {
-    QFile f(assetPath(name));
+    const QResource resource(assetPath(name));
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                       qsizetype(resource.size()));
+    QFile f(resource.absoluteFilePath());
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }

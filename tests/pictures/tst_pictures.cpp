@@ -1,5 +1,6 @@
 #include "look/pictures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QtTest>
@@ -93,6 +94,7 @@ class TestPictures : public QObject {
     Q_OBJECT
 private slots:
     void backgroundIsBaselineRgbOfItsSize();
+    void backgroundIsDarkWithARepeatingSteelBlueAndGreyPattern();
     void headerReaderAgreesWithLibjpeg();
     void damagedJpegGivesNothingAndNoCrash_data();
     void damagedJpegGivesNothingAndNoCrash();
@@ -103,7 +105,8 @@ private slots:
     void enlargedWindowShowsPictureThenWindowColour();
     void pictureIsBottomMostAndFollowsItsWindow();
     void programIconHasThreeSizesWithAlpha();
-    void icoFileHoldsTheSameThreeImages();
+    void icoFilesHoldTheirImages_data();
+    void icoFilesHoldTheirImages();
     void emblemIsTheIconsLargestImage();
     void largeEmblemIsOpaqueOrTransparentOnly();
     void clipsHaveTheirFramesAndSizes_data();
@@ -119,6 +122,29 @@ void TestPictures::backgroundIsBaselineRgbOfItsSize() {
     QVERIFY(!h.progressive);
     QVERIFY(!h.arithmetic);
     QCOMPARE(h.colourSpace, JCS_YCbCr);
+}
+
+void TestPictures::backgroundIsDarkWithARepeatingSteelBlueAndGreyPattern() {
+    const QImage image = look::decodeJpeg(resource(QStringLiteral("background.jpg")));
+    QCOMPARE(image.size(), QSize(1152, 896));
+    qint64 dark = 0;
+    int steel = 0, grey = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            if (std::max({r, g, b}) < 24) ++dark;
+            if (b > r + 25 && b > 50) ++steel;
+            if (std::abs(r - g) < 8 && std::abs(g - b) < 10 && r > 40) ++grey;
+        }
+    QVERIFY2(dark * 10 > qint64(image.width()) * image.height() * 7,
+             qPrintable(QString::number(dark)));
+    QVERIFY(steel > 1000);
+    QVERIFY(grey > 1000);
+    // Away from the edges one 64-pixel tile repeats exactly.
+    const QImage tile = image.copy(128, 128, 64, 64);
+    for (const QPoint at : {QPoint(192, 128), QPoint(128, 512), QPoint(704, 448)})
+        QCOMPARE(image.copy(QRect(at, QSize(64, 64))), tile);
 }
 
 void TestPictures::headerReaderAgreesWithLibjpeg() {
@@ -264,19 +290,31 @@ void TestPictures::programIconHasThreeSizesWithAlpha() {
     }
 }
 
-void TestPictures::icoFileHoldsTheSameThreeImages() {
-    const QByteArray ico = resource(QStringLiteral("program.ico"));
-    QVERIFY(ico.size() > 6);
-    QCOMPARE(le16(ico, 0), quint16(0));
-    QCOMPARE(le16(ico, 2), quint16(1));
-    QCOMPARE(le16(ico, 4), quint16(3));
-    const int sizes[] = {16, 32, 48};
-    for (int i = 0; i < 3; ++i) {
-        QCOMPARE(int(quint8(ico[6 + 16 * i])), sizes[i]);
-        QCOMPARE(le16(ico, 6 + 16 * i + 6), quint16(32));
-        const QImage fromIco = icoEntry(ico, i);
-        const QImage png(QStringLiteral(":/assets/icon-%1.png").arg(sizes[i]));
-        QCOMPARE(fromIco, asArgb(png));
+void TestPictures::icoFilesHoldTheirImages_data() {
+    QTest::addColumn<QString>("ico");
+    QTest::addColumn<QStringList>("images");
+    QTest::newRow("program icon") << "program.ico"
+                                  << QStringList{"icon-16.png", "icon-32.png", "icon-48.png"};
+    QTest::newRow("emblem") << "emblem.ico" << QStringList{"icon-48.png"};
+    QTest::newRow("large emblem") << "emblem-large.ico" << QStringList{"emblem-large.png"};
+}
+
+void TestPictures::icoFilesHoldTheirImages() {
+    QFETCH(QString, ico);
+    QFETCH(QStringList, images);
+    const QDir dir(QStringLiteral(TV_ASSETS_DIR));
+    QFile f(dir.filePath(ico));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll();
+    QVERIFY(data.size() > 6 + 16 * images.size());
+    QCOMPARE(le16(data, 0), quint16(0));
+    QCOMPARE(le16(data, 2), quint16(1));
+    QCOMPARE(int(le16(data, 4)), int(images.size()));
+    for (int i = 0; i < images.size(); ++i) {
+        const QImage png(dir.filePath(images[i]));
+        QCOMPARE(int(quint8(data[6 + 16 * i])), png.width());
+        QCOMPARE(le16(data, 6 + 16 * i + 6), quint16(32));
+        QCOMPARE(icoEntry(data, i), asArgb(png));
     }
 }
 
