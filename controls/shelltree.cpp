@@ -272,6 +272,10 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
     connect(m_watcher, &shell::FolderWatcher::changed, this, &ShellTree::onWatchedChanged);
     connect(m_watcher, &shell::FolderWatcher::gone, this, &ShellTree::onWatchedGone);
 
+    // Read a node when it opens, not only when the view next lays itself out.
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (m_model->canFetchMore(index)) m_model->fetchMore(index);
+    });
     const QModelIndex top = m_model->index(0, 0);
     expand(top);
     selectQuietly(top);

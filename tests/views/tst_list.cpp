@@ -1,0 +1,437 @@
+#include "controls/shelllist.h"
+#include "controls/shellplace.h"
+#include "desk.h"
+#include "shell/paths.h"
+
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QListView>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTreeView>
+
+#include <functional>
+#include <stdexcept>
+
+using Kind = ShellList::ChangeKind;
+
+namespace {
+
+// Runs `action` and waits until the list has read its folder.
+bool loadAfter(ShellList& list, const std::function<void()>& action) {
+    QSignalSpy loaded(&list, &ShellList::loaded);
+    action();
+    return loaded.count() > 0 || loaded.wait(5000);
+}
+
+QStringList names(const ShellList& list) {
+    QStringList out;
+    for (int i = 0; i < list.count(); ++i)
+        out << list.itemText(i);
+    return out;
+}
+
+// A fresh folder on the desktop holding the given files.
+QByteArray folderWith(const QByteArray& name, const QList<QByteArray>& files) {
+    const QByteArray dir = desk::desktop() + "/" + name;
+    desk::removeTree(dir);
+    desk::makeFolder(dir);
+    for (const QByteArray& f : files)
+        desk::makeFile(dir + "/" + f, "x");
+    return dir;
+}
+
+QList<int> changedItems(const QSignalSpy& spy) {
+    QList<int> out;
+    for (const QList<QVariant>& args : spy) {
+        if (args.at(1).value<Kind>() == Kind::State) out << args.at(0).toInt();
+    }
+    return out;
+}
+
+} // namespace
+
+// Receives the URLs the list asks the desktop to open.
+class Opener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestList : public QObject {
+    Q_OBJECT
+private slots:
+    void startsOnTheDesktopWithLargeIcons() {
+        desk::makeFile(desk::desktop() + "/on desktop.txt");
+        ShellList list;
+        QVERIFY(loadAfter(list, [] {}));
+        QCOMPARE(list.currentPlace().kind, shell::Place::Desktop);
+        QCOMPARE(list.currentFolder(), desk::desktop());
+        QVERIFY(names(list).contains("on desktop.txt"));
+        QCOMPARE(list.viewStyle(), ShellList::LargeIcons);
+        QCOMPARE(list.currentView(), list.listView());
+        QCOMPARE(list.listView()->iconSize(), QSize(32, 32));
+        QVERIFY(list.showColumnHeaders());
+        QVERIFY(!list.gridLines());
+        QCOMPARE(list.selectedIndex(), -1);
+    }
+
+    // Files, hidden files and broken links are listed; folders and links to
+    // folders never are.
+    void listsNonFoldersOnly() {
+        const QByteArray dir = folderWith("mixed", {"b.txt", ".hidden", "A.png"});
+        desk::makeFolder(dir + "/sub");
+        desk::makeFolder(dir + "/.hiddensub");
+        desk::makeLink("sub", dir + "/link to sub");
+        desk::makeLink("nowhere", dir + "/broken");
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        QStringList got = names(list);
+        got.sort(Qt::CaseInsensitive);
+        QCOMPARE(got, QStringList({".hidden", "A.png", "b.txt", "broken"}));
+    }
+
+    void placeWithoutItemsShowsAnEmptyList() {
+        ShellList list;
+        QVERIFY(loadAfter(list, [] {}));
+        QVERIFY(loadAfter(list, [&] { list.showPlace(controls::computerPlace()); }));
+        QCOMPARE(list.count(), 0);
+        QCOMPARE(list.currentFolder(), QByteArray("Компьютер"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, list.itemPath(0));
+    }
+
+    void itemPathIsTheFullPathBytes() {
+        const QByteArray odd = "caf\xe9 1251.txt"; // not UTF-8
+        const QByteArray dir = folderWith("paths", {odd, "plain.txt"});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        QCOMPARE(list.count(), 2);
+        QList<QByteArray> paths{list.itemPath(0), list.itemPath(1)};
+        std::sort(paths.begin(), paths.end());
+        QCOMPARE(paths, QList<QByteArray>({dir + "/" + odd, dir + "/plain.txt"}));
+    }
+
+    void outOfBounds_data() {
+        QTest::addColumn<int>("index");
+        QTest::newRow("minus one") << -1;
+        QTest::newRow("count") << 2;
+        QTest::newRow("far") << 1000;
+    }
+    void outOfBounds() {
+        QFETCH(int, index);
+        const QByteArray dir = folderWith("bounds", {"one", "two"});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        QCOMPARE(list.count(), 2);
+        try {
+            list.itemPath(index);
+            QFAIL("no error for a position that does not exist");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("List index out of bounds (%1)").arg(index));
+        }
+    }
+
+    void changeOnSelectAndDeselect() {
+        const QByteArray dir = folderWith("change", {"a", "b", "c"});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        QSignalSpy change(&list, &ShellList::change);
+
+        list.setSelectedIndex(1);
+        QCOMPARE(list.selectedIndex(), 1);
+        QVERIFY(changedItems(change).contains(1));
+
+        change.clear();
+        list.setSelectedIndex(2);
+        QCOMPARE(list.selectedIndex(), 2);
+        QVERIFY(changedItems(change).contains(1)); // deselected
+        QVERIFY(changedItems(change).contains(2)); // selected
+
+        // A click on empty space deselects, and that is a change too.
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        change.clear();
+        QTest::mouseClick(list.listView()->viewport(), Qt::LeftButton, {}, QPoint(390, 290));
+        QCOMPARE(list.selectedIndex(), -1);
+        QVERIFY(changedItems(change).contains(2));
+    }
+
+    // The re-read clears the selection first (a change), then selects the
+    // same file again (another change).
+    void rereadClearsAndRestoresTheSelection() {
+        const QByteArray dir = folderWith("reread", {"a", "b"});
+        ShellList list;
+        list.setWatching(false);
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        list.setSelectedIndex(1);
+        int seen = 0;
+        bool clearedFirst = false;
+        connect(&list, &ShellList::change, this, [&](int item) {
+            if (seen++ == 0 && item == 1 && list.selectedIndex() == -1) clearedFirst = true;
+        });
+        QSignalSpy change(&list, &ShellList::change);
+        desk::makeFile(dir + "/0 first");
+        QVERIFY(loadAfter(list, [&] { list.reread(); }));
+        QVERIFY(clearedFirst);
+        QCOMPARE(list.count(), 3);
+        QCOMPARE(list.itemText(list.selectedIndex()), QStringLiteral("b"));
+        QVERIFY(changedItems(change).contains(list.selectedIndex()));
+    }
+
+    // A file made by another program appears by itself; the selection is
+    // cleared first, which raises the change event.
+    void fileCreatedFromOutsideAppears() {
+        const QByteArray dir = folderWith("watched", {"old.txt"});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        list.setSelectedIndex(0);
+        QSignalSpy change(&list, &ShellList::change);
+        QSignalSpy loaded(&list, &ShellList::loaded);
+        QCOMPARE(QProcess::execute("/bin/sh",
+                                   {"-c", "touch \"$0/new \xd1\x84.txt\"", QFile::decodeName(dir)}),
+                 0);
+        QVERIFY(loaded.wait(5000));
+        QVERIFY(names(list).contains(QStringLiteral("new ф.txt")));
+        QVERIFY(!change.isEmpty());
+        QCOMPARE(change.first().at(0).toInt(), 0);
+    }
+
+    void removedFolderSendsTheListUp() {
+        const QByteArray dir = folderWith("doomed", {"f"});
+        desk::makeFolder(dir + "/inner");
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir + "/inner"); }));
+        QSignalSpy moved(&list, &ShellList::placeChanged);
+        desk::removeTree(dir);
+        QVERIFY(moved.wait(5000));
+        QCOMPARE(list.currentPlace().kind, shell::Place::Desktop);
+    }
+
+    void backspaceGoesUp() {
+        const QByteArray dir = folderWith("upper", {"u"});
+        desk::makeFolder(dir + "/lower");
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir + "/lower"); }));
+        QSignalSpy moved(&list, &ShellList::placeChanged);
+        QVERIFY(loadAfter(list, [&] { QTest::keyClick(list.listView(), Qt::Key_Backspace); }));
+        QCOMPARE(list.currentFolder(), dir);
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(moved.first().at(0).value<shell::Place>().path, dir);
+        QCOMPARE(names(list), QStringList({"u"}));
+
+        // At the desktop nothing happens.
+        QVERIFY(loadAfter(list, [&] { list.showPlace(shell::desktop()); }));
+        moved.clear();
+        QTest::keyClick(list.listView(), Qt::Key_Backspace);
+        QCOMPARE(moved.count(), 0);
+        QCOMPARE(list.currentPlace().kind, shell::Place::Desktop);
+    }
+
+    void f5Rereads() {
+        const QByteArray dir = folderWith("f5", {"one"});
+        ShellList list;
+        list.setWatching(false);
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        desk::makeFile(dir + "/two");
+        QCOMPARE(list.count(), 1);
+        QVERIFY(loadAfter(list, [&] { QTest::keyClick(list.listView(), Qt::Key_F5); }));
+        QCOMPARE(names(list), QStringList({"one", "two"}));
+    }
+
+    void typingSelectsByPrefixIgnoringCase() {
+        const QByteArray dir = folderWith("typing", {"alpha", "Beta", "bravo", "gamma"});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        for (auto style : {ShellList::LargeIcons, ShellList::Report}) {
+            list.setViewStyle(style);
+            list.setSelectedIndex(-1);
+            QTest::keyClicks(list.currentView(), "br");
+            QCOMPARE(list.itemText(list.selectedIndex()), QStringLiteral("bravo"));
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
+            QTest::keyClicks(list.currentView(), "G");
+            QCOMPARE(list.itemText(list.selectedIndex()), QStringLiteral("gamma"));
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        }
+    }
+
+    // Enter and double-click open the file by a URL that carries the exact
+    // bytes of its path, also when they are not UTF-8.
+    void openingUsesTheExactBytes() {
+        const QByteArray odd = "\xcf\xf0\xe8\xe2\xe5\xf2 #1 %.txt"; // Windows-1251
+        const QByteArray dir = folderWith("open", {odd});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        Opener opener;
+        QDesktopServices::setUrlHandler("file", &opener, "open");
+        list.setSelectedIndex(0);
+        QTest::keyClick(list.listView(), Qt::Key_Return);
+        QCOMPARE(opener.urls.size(), 1);
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const QRect r = list.listView()->visualRect(list.listView()->model()->index(0, 0));
+        // A real double-click starts with a press, as QTest does not send one.
+        QTest::mousePress(list.listView()->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(list.listView()->viewport(), Qt::LeftButton, {}, r.center());
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(opener.urls.size(), 2);
+        for (const QUrl& url : opener.urls) {
+            QCOMPARE(url.scheme(), QStringLiteral("file"));
+            const QByteArray encoded = url.toEncoded();
+            QVERIFY(encoded.startsWith("file://"));
+            QCOMPARE(QByteArray::fromPercentEncoding(encoded.mid(7)), dir + "/" + odd);
+        }
+    }
+
+    void viewStyles_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("report");
+        QTest::addColumn<int>("iconSize");
+        QTest::newRow("large icons") << 0 << false << 32;
+        QTest::newRow("small icons") << 1 << false << 16;
+        QTest::newRow("list") << 2 << false << 16;
+        QTest::newRow("report") << 3 << true << 16;
+    }
+    void viewStyles() {
+        QFETCH(int, style);
+        QFETCH(bool, report);
+        QFETCH(int, iconSize);
+        const QByteArray dir = folderWith("styles", {"a", "b", "c"});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        list.setSelectedIndex(2);
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setViewStyle(ShellList::ViewStyle(style));
+        QCOMPARE(int(list.viewStyle()), style);
+        QCOMPARE(list.currentView()->isVisible(), true);
+        QCOMPARE(list.reportView()->isVisible(), report);
+        QCOMPARE(list.listView()->isVisible(), !report);
+        if (!report) QCOMPARE(list.listView()->iconSize(), QSize(iconSize, iconSize));
+        // Same folder, same selection, whatever the style.
+        QCOMPARE(list.currentFolder(), dir);
+        QCOMPARE(list.selectedIndex(), 2);
+        QCOMPARE(list.count(), 3);
+    }
+
+    void listFlowsInColumnsIconsInRows() {
+        QList<QByteArray> files;
+        for (int i = 0; i < 30; ++i)
+            files << QByteArray("file ") + QByteArray::number(i);
+        const QByteArray dir = folderWith("flow", files);
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        list.resize(500, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        auto rect = [&](int row) {
+            return list.listView()->visualRect(list.listView()->model()->index(row, 0));
+        };
+        for (auto style : {ShellList::LargeIcons, ShellList::SmallIcons}) {
+            list.setViewStyle(style);
+            QCOMPARE(rect(1).top(), rect(0).top()); // side by side
+            QVERIFY(rect(1).left() > rect(0).left());
+        }
+        list.setViewStyle(ShellList::List);
+        QCOMPARE(rect(1).left(), rect(0).left()); // one under the other
+        QVERIFY(rect(1).top() > rect(0).top());
+    }
+
+    void reportColumns() {
+        const QByteArray dir = folderWith("columns", {"a.txt"});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        list.setViewStyle(ShellList::Report);
+        QHeaderView* header = list.reportView()->header();
+        QStringList captions;
+        for (int i = 0; i < header->count(); ++i)
+            captions << header->model()->headerData(i, Qt::Horizontal).toString();
+        QCOMPARE(captions, QStringList({"Имя", "Размер", "Тип", "Изменён"}));
+        const int x = list.reportView()->fontMetrics().horizontalAdvance('X');
+        QCOMPARE(header->sectionSize(0), 25 * x);
+        QCOMPARE(header->sectionSize(1), 10 * x);
+        QVERIFY(!header->sectionsClickable());
+        QCOMPARE(list.reportView()->model()->index(0, 0).data().toString(),
+                 QStringLiteral("a.txt"));
+    }
+
+    // Unticking the headers in the report, going to icons and back: the
+    // table still has no headers, and the list stays in its folder.
+    void headersStayHiddenAcrossStyles() {
+        const QByteArray dir = folderWith("headers", {"a"});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setViewStyle(ShellList::Report);
+        QVERIFY(list.reportView()->header()->isVisible());
+        list.setShowColumnHeaders(false);
+        QVERIFY(!list.reportView()->header()->isVisible());
+        QCOMPARE(list.currentFolder(), dir);
+        list.setViewStyle(ShellList::LargeIcons);
+        list.setViewStyle(ShellList::Report);
+        QVERIFY(!list.showColumnHeaders());
+        QVERIFY(!list.reportView()->header()->isVisible());
+        list.setShowColumnHeaders(true);
+        QVERIFY(list.reportView()->header()->isVisible());
+        QCOMPARE(list.currentFolder(), dir);
+        QCOMPARE(list.count(), 1);
+    }
+
+    // Grid lines are drawn between the report's rows only when switched on.
+    void gridLinesInTheReport() {
+        const QByteArray dir = folderWith("grid", {"a", "b", "c"});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        list.setViewStyle(ShellList::Report);
+        list.resize(400, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTreeView* report = list.reportView();
+        const QRect row0 = report->visualRect(report->model()->index(0, 0));
+        // A pixel on the boundary between the first two rows, in an empty part
+        // of the name column.
+        const QPoint probe(row0.right() - 3, row0.bottom());
+        auto pixel = [&] { return report->viewport()->grab().toImage().pixelColor(probe); };
+        const QColor base = report->palette().color(QPalette::Base);
+        QCOMPARE(pixel(), base);
+        list.setGridLines(true);
+        QVERIFY(list.gridLines());
+        QVERIFY(pixel() != base);
+        list.setGridLines(false);
+        QCOMPARE(pixel(), base);
+    }
+
+    void selectionStaysHighlightedWithoutFocus() {
+        ShellList list;
+        for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(list.listView()),
+                                     static_cast<QAbstractItemView*>(list.reportView())}) {
+            const QPalette p = v->palette();
+            QCOMPARE(p.color(QPalette::Inactive, QPalette::Highlight),
+                     p.color(QPalette::Active, QPalette::Highlight));
+        }
+    }
+
+    void contextMenuHookNamesTheItem() {
+        const QByteArray dir = folderWith("menu", {"a", "b"});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QSignalSpy menu(&list, &ShellList::contextMenuRequested);
+        const QRect r = list.listView()->visualRect(list.listView()->model()->index(1, 0));
+        emit list.listView()->customContextMenuRequested(r.center());
+        QCOMPARE(menu.count(), 1);
+        QCOMPARE(menu.first().at(0).toInt(), 1);
+    }
+};
+
+DESK_TEST_MAIN(TestList)
+#include "tst_list.moc"
