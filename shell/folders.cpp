@@ -12,6 +12,7 @@
 #include <memory>
 #include <numeric>
 #include <sys/stat.h>
+#include <thread>
 #include <unicode/ucol.h>
 #include <unistd.h>
 
@@ -80,8 +81,42 @@ struct DirCloser {
 
 void sortEntries(Entries& entries, const QLocale& locale) {
     Collator c = openCollator(locale);
-    for (Entry& e : entries)
-        if (e.sortKey.isEmpty() && c) e.sortKey = keyOf(c.get(), e.display);
+    if (c) {
+        // Keys are most of the cost of ordering a big folder; make them on
+        // several cores, each with its own copy of the collator.
+        const qsizetype n = entries.size();
+        const qsizetype parts =
+            n < 8192 ? 1
+                     : qBound(qsizetype(1), qsizetype(std::thread::hardware_concurrency()),
+                              qsizetype(8));
+        auto fill = [&entries, n, parts](UCollator* col, qsizetype part) {
+            for (qsizetype i = part * n / parts, end = (part + 1) * n / parts; i < end; ++i)
+                if (entries[i].sortKey.isEmpty())
+                    entries[i].sortKey = keyOf(col, entries[i].display);
+        };
+        entries.detach();
+        std::vector<std::thread> workers;
+        std::vector<Collator> copies;
+        for (qsizetype part = 1; part < parts; ++part) {
+            UErrorCode err = U_ZERO_ERROR;
+            copies.emplace_back(ucol_clone(c.get(), &err));
+            if (U_FAILURE(err) || !copies.back()) {
+                copies.pop_back();
+                break;
+            }
+        }
+        const qsizetype used = qsizetype(copies.size()) + 1;
+        if (used != parts) {
+            for (qsizetype part = 0; part < parts; ++part)
+                fill(c.get(), part);
+        } else {
+            for (qsizetype part = 1; part < parts; ++part)
+                workers.emplace_back(fill, copies[size_t(part - 1)].get(), part);
+            fill(c.get(), 0);
+            for (std::thread& t : workers)
+                t.join();
+        }
+    }
     std::vector<qsizetype> order(entries.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {

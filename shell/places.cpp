@@ -165,12 +165,13 @@ QByteArray homePath() {
 QByteArray desktopPath() {
     // Read afresh each time: HOME and the XDG folders may change under us.
     const QString xdg = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QByteArray path = normalized(QFile::encodeName(xdg));
     const QByteArray home = homePath();
+    // Qt builds the folder from HOME decoded; keep HOME's own bytes in front.
+    const QString homeText = QFile::decodeName(home) + QLatin1Char('/');
+    const QByteArray path = normalized(
+        xdg.startsWith(homeText) ? joinPath(home, QFile::encodeName(xdg.mid(homeText.size())))
+                                 : QFile::encodeName(xdg));
     if (path.isEmpty() || path == "/" || !isFolder(path)) return home;
-    // Qt builds the default from HOME decoded; keep HOME's own bytes.
-    if (xdg == QFile::decodeName(home) + QStringLiteral("/Desktop"))
-        return joinPath(home, "Desktop");
     return path;
 }
 

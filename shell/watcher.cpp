@@ -66,7 +66,16 @@ void FolderWatcher::watch(const QByteArray& path) {
     if (d->fd < 0) return;
     d->wd = inotify_add_watch(d->fd, path.constData(), EntryEvents | SelfEvents | IN_ONLYDIR);
     if (d->wd < 0) {
+        const int error = errno;
         d->stop();
+        // Gone before we could watch it: say so, as if it had gone just after.
+        if (error == ENOENT || error == ENOTDIR)
+            QMetaObject::invokeMethod(
+                this,
+                [this, path] {
+                    if (d->path == path) emit gone();
+                },
+                Qt::QueuedConnection);
         return;
     }
     d->notifier = std::make_unique<QSocketNotifier>(d->fd, QSocketNotifier::Read);

@@ -102,6 +102,23 @@ private slots:
         QCOMPARE(shell::desktopPath(), home);
     }
 
+    // A home folder whose name is not UTF-8 keeps its bytes in every path.
+    void oddHomeBytes() {
+        const QByteArray odd = shell::joinPath(tmp->path(), "\xc4\xee\xec");
+        QVERIFY(fixture::makeFolder(odd));
+        QVERIFY(fixture::makeFolder(shell::joinPath(odd, "Desktop")));
+        QVERIFY(fixture::makeFolder(shell::joinPath(odd, "Desktop/\xcf\xe0\xef\xea\xe0")));
+        qputenv("HOME", odd);
+        QCOMPARE(shell::homePath(), odd);
+        QCOMPARE(shell::desktopPath(), shell::joinPath(odd, "Desktop"));
+        const Places kids = shell::children(shell::desktop(), false);
+        QCOMPARE(kids.size(), 3);
+        QCOMPARE(kids[1].path, odd);
+        QCOMPARE(kids[2].path, shell::joinPath(odd, "Desktop/\xcf\xe0\xef\xea\xe0"));
+        QCOMPARE(kids[2].display, QStringLiteral("Папка"));
+        QCOMPARE(shell::chainTo(kids[2].path).size(), 2);
+    }
+
     void computerVolumes() {
         const Place computer = shell::children(shell::desktop(), false).at(0);
         QCOMPARE(computer.kind, Place::Computer);

@@ -117,15 +117,19 @@ private slots:
         QVERIFY(!changed.wait(700));
     }
 
-    void missingFolderWatchesNothing() {
+    // A folder that vanished before the watch began is reported gone, so the
+    // view leaves it; one made later under that name is not watched.
+    void missingFolderIsGone() {
         fixture::Scratch tmp;
         FolderWatcher w;
         QSignalSpy changed(&w, &FolderWatcher::changed);
         QSignalSpy gone(&w, &FolderWatcher::gone);
         w.watch(shell::joinPath(tmp.path(), "missing"));
+        QVERIFY(gone.wait(5000));
         QVERIFY(fixture::makeFolder(shell::joinPath(tmp.path(), "missing")));
+        QVERIFY(fixture::makeFile(shell::joinPath(tmp.path(), "missing/f")));
         QVERIFY(!changed.wait(500));
-        QCOMPARE(gone.count(), 0);
+        QCOMPARE(gone.count(), 1);
     }
 };
 
