@@ -60,7 +60,7 @@ struct Fixture {
 
 // A file with everything a copy has to carry: bytes, mode, times, user attributes.
 void report(Fixture& f, const std::string& at, mode_t mode = 0640,
-            const std::string& bytes = "quarterly figures\n\0tail\n") {
+            const std::string& bytes = std::string("quarterly figures\n\0tail\n", 24)) {
     const std::string p = f.path(at);
     makeFile(p, bytes, mode, {{"user.tag", "отчёт"}, {"user.big", std::string(3000, 'x')}});
     setTimes(p, OldAtime, OldMtime);
@@ -327,6 +327,21 @@ std::vector<Case> cases() {
                  },
                  Run::AsNobody});
 
+    c.push_back({"move of another's file out of a sticky folder", Op::Move, "D/s/report.txt", "M/b",
+                 EPERM,
+                 [](Fixture& f) {
+                     // Write access to the folder, yet the kernel refuses the removal:
+                     // the published copy has to be taken back.
+                     if (::geteuid() != 0) return std::string("needs a second user");
+                     makeFolder(f.path("D/s"), 01777);
+                     report(f, "D/s/report.txt", 0644);
+                     ::chmod(f.disk.c_str(), 0755);
+                     ::chmod(f.mem.c_str(), 0777);
+                     ::chmod(f.path("M/b").c_str(), 0777);
+                     return std::string();
+                 },
+                 Run::AsNobody});
+
     // Delete.
     c.push_back({"delete a file", Op::Delete, "D/a/report.txt", "", 0, plain});
     c.push_back(
@@ -494,6 +509,8 @@ private slots:
                 mayBeRead.insert("D/c/target.txt");
         } else if (c.op == Op::Copy) {
             mayBeRead = {sourceKey};
+        } else if (c.op == Op::Move && c.run == Run::AsNobody && c.error != 0) {
+            mayBeRead = {sourceKey}; // only the owner may read without touching the access time
         } else if (c.op == Op::Move && c.error == 0) {
             expected[destKey] = before.at(sourceKey);
             expected.erase(sourceKey);

@@ -250,6 +250,31 @@ private slots:
         QVERIFY2(d.empty(), ("\n" + d).c_str()); // the source whole
         QVERIFY(snapshot(disk + "/c").empty());  // nothing written through the link
     }
+
+    // The source's name comes to hold another file while a move across file
+    // systems copies it: that file is not removed, and the copy is taken back.
+    void sourceReplacedDuringMove() {
+        QTemporaryDir diskDir(QDir::tempPath() + "/tv-faults-XXXXXX");
+        QTemporaryDir shmDir("/dev/shm/tv-faults-XXXXXX");
+        const std::string disk = diskDir.path().toStdString();
+        const std::string shm = shmDir.path().toStdString();
+        struct stat a, b;
+        QVERIFY(::stat(disk.c_str(), &a) == 0 && ::stat(shm.c_str(), &b) == 0);
+        if (a.st_dev == b.st_dev) QSKIP("/dev/shm is on the same file system here");
+        const std::string source = disk + "/report.txt";
+        makeFile(source, "the source\n");
+        makeFile(disk + "/newer", "a newer file\n");
+        fileops::Seam seam;
+        seam.beforePublish = [&] {
+            QVERIFY(::rename((disk + "/newer").c_str(), source.c_str()) == 0);
+        };
+        const auto r = fileops::moveFile(source, shm + "/report.txt", seam);
+        QCOMPARE(r.error, ESTALE);
+        QVERIFY(snapshot(shm).empty());
+        const Tree after = snapshot(disk);
+        QCOMPARE(after.size(), size_t(1));
+        QCOMPARE(after.at("report.txt").bytes, std::string("a newer file\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFaults)
