@@ -9,6 +9,7 @@
 #include "forms/formkit.h"
 #include "forms/formset.h"
 #include "forms/main.h"
+#include "forms/operations.h"
 #include "look/pictures.h"
 
 #include <stdexcept>
@@ -37,7 +38,7 @@ void TDelForm::YesDClick() {
     progressWindow->show();
     const std::string target = path.toStdString();
     const fileops::Result result =
-        runBlocking(*progressWindow->DelAn, [&] { return fileops::deleteFile(target); });
+        runBlocking(*progressWindow->DelAn, [&] { return fileOperations().remove(target); });
     progressWindow->hide();
     YesD->setEnabled(true);
     NoD->setEnabled(true);

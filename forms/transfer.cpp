@@ -11,6 +11,7 @@
 #include "forms/formkit.h"
 #include "forms/formset.h"
 #include "forms/main.h"
+#include "forms/operations.h"
 #include "look/pictures.h"
 
 #include <stdexcept>
@@ -91,8 +92,8 @@ void runOk(QWidget* dialog, const Controls& c, Kind kind) {
     const std::string dest = fileops::destinationPath(folder.toStdString(), name);
     const std::string source = files->itemPath(files->selectedIndex()).toStdString();
     const fileops::Result result = runBlocking(*clip, [&] {
-        return kind == Kind::Copy ? fileops::copyFile(source, dest)
-                                  : fileops::moveFile(source, dest);
+        return kind == Kind::Copy ? fileOperations().copy(source, dest)
+                                  : fileOperations().move(source, dest);
     });
 
     progressWindow->hide();

@@ -1,0 +1,263 @@
+// The copy, move and delete dialogs driven as the main window drives them,
+// checked on disk and in what the windows show.
+#include "app/application.h"
+#include "app/windowset.h"
+#include "controls/animation.h"
+#include "controls/flatbutton.h"
+#include "controls/label.h"
+#include "controls/shelllist.h"
+#include "controls/shelltree.h"
+#include "forms/acopy.h"
+#include "forms/adelete.h"
+#include "forms/amove.h"
+#include "forms/copy.h"
+#include "forms/delete.h"
+#include "forms/formset.h"
+#include "forms/main.h"
+#include "forms/move.h"
+#include "forms/operations.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void write(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// What a dialog shows while its operation runs, read from inside the operation
+// (the UI thread is blocked in the handler meanwhile).
+struct Busy {
+    QString prompt;
+    bool okEnabled = true, cancelEnabled = true, treeVisible = true, progressVisible = false;
+    int frameBefore = 0, frameAfter = 0;
+    QString clockBefore, clockAfter;
+};
+} // namespace
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+    QTemporaryDir home_;
+    QString desk_;
+    std::unique_ptr<WindowSet> set_;
+    FileOperations real_ = fileOperations();
+
+    TKorvane* k() { return forms().Korvane; }
+    int indexOf(const QString& name) {
+        for (int i = 0; i < k()->Files->count(); ++i)
+            if (k()->Files->itemText(i) == name) return i;
+        return -1;
+    }
+    void select(const QString& name) {
+        QTRY_VERIFY(indexOf(name) >= 0);
+        k()->Files->setSelectedIndex(indexOf(name));
+        QCOMPARE(k()->Files->selectedIndex(), indexOf(name));
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("HOME", home_.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home_.path() + "/.config").toUtf8());
+        desk_ = home_.path() + "/Desktop";
+        QDir(home_.path()).mkpath("Desktop/sub");
+    }
+    void init() {
+        for (const char* n : {"a.txt", "b.txt", "c.txt", "a & b.txt"})
+            write(desk_ + "/" + n, QByteArray("content of ") + n);
+        set_ = std::make_unique<WindowSet>();
+        k()->show();
+        QTRY_COMPARE(k()->Files->count(), 4);
+    }
+    void cleanup() {
+        fileOperations() = real_;
+        set_.reset();
+        QDir(desk_).removeRecursively();
+        QDir(home_.path()).mkpath("Desktop/sub");
+    }
+
+    void copyShowsBusyStateAndWritesTheFile() {
+        select("a.txt");
+        k()->CopyInClick();
+        TCopyForm* d = forms().CopyForm;
+        QVERIFY(d->isVisible());
+        d->DirsC->showFolder(QFile::encodeName(desk_ + "/sub"));
+        QCOMPARE(d->DirsC->selectedFolderPath(), QFile::encodeName(desk_ + "/sub"));
+        Busy busy;
+        fileOperations().copy = [&](const std::string& s, const std::string& t) {
+            busy.prompt = d->lblC->text();
+            busy.okEnabled = d->OkC->isEnabled();
+            busy.cancelEnabled = d->CancelC->isEnabled();
+            busy.treeVisible = d->DirsC->isVisible();
+            busy.progressVisible = forms().Copy_A->isVisible();
+            busy.frameBefore = forms().Copy_A->CopyAn->currentFrame();
+            busy.clockBefore = k()->Label4->text();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+            busy.frameAfter = forms().Copy_A->CopyAn->currentFrame();
+            busy.clockAfter = k()->Label4->text();
+            return real_.copy(s, t);
+        };
+        k()->setActionsEnabled(true);
+        d->OkCClick();
+        QCOMPARE(busy.prompt, "Идет копирование...");
+        QVERIFY(!busy.okEnabled && !busy.cancelEnabled && !busy.treeVisible);
+        QVERIFY(busy.progressVisible);
+        QVERIFY(busy.frameAfter != busy.frameBefore); // the clip kept moving
+        QCOMPARE(busy.clockAfter, busy.clockBefore);  // the clock did not
+        // Afterwards: idle again and hidden; the file copied byte for byte.
+        QVERIFY(!d->isVisible());
+        QVERIFY(!forms().Copy_A->isVisible());
+        QCOMPARE(d->lblC->text(), "Выберите папку для копирования");
+        QVERIFY(d->OkC->isEnabled() && d->CancelC->isEnabled());
+        QVERIFY(!d->DirsC->isHidden());
+        QCOMPARE(readAll(desk_ + "/sub/a.txt"), QByteArray("content of a.txt"));
+        QCOMPARE(readAll(desk_ + "/a.txt"), QByteArray("content of a.txt"));
+        QVERIFY(k()->CopyIn->isEnabled()); // a copy leaves them as they are
+        // Reopened, the dialog still has the folder chosen before.
+        k()->CopyInClick();
+        QCOMPARE(d->DirsC->selectedFolderPath(), QFile::encodeName(desk_ + "/sub"));
+    }
+
+    void moveDisablesActionsUntilTheListRereads() {
+        select("b.txt");
+        k()->MoveInClick();
+        TMoveForm* d = forms().MoveForm;
+        d->DirsM->showFolder(QFile::encodeName(desk_ + "/sub"));
+        k()->setActionsEnabled(true);
+        d->OkMClick();
+        QVERIFY(!d->isVisible());
+        QVERIFY(!k()->CopyIn->isEnabled() && !k()->MoveIn->isEnabled() && !k()->Del->isEnabled());
+        QVERIFY(!QFile::exists(desk_ + "/b.txt"));
+        QCOMPARE(readAll(desk_ + "/sub/b.txt"), QByteArray("content of b.txt"));
+        // The watcher's re-read drops the file and enables the buttons again.
+        QTRY_COMPARE(indexOf("b.txt"), -1);
+        QTRY_VERIFY(k()->CopyIn->isEnabled());
+    }
+
+    void okWithoutSelectedFileDoesNothing() {
+        k()->Files->setSelectedIndex(-1);
+        k()->CopyInClick();
+        forms().CopyForm->OkCClick();
+        QVERIFY(forms().CopyForm->isVisible());
+        QCOMPARE(forms().CopyForm->lblC->text(), "Выберите папку для копирования");
+    }
+
+    void deleteKeepsThePathAskedAbout() {
+        select("a & b.txt");
+        k()->DelClick();
+        TDelForm* d = forms().DelForm;
+        QVERIFY(d->isVisible());
+        const QString asked = "Вы хотите удалить файл " + desk_ + "/a & b.txt?";
+        QCOMPARE(d->lblD->text(), asked);
+        QVERIFY(d->lblD->width() >= 361);
+        QVERIFY(d->lblD->x() + 361 <= d->width());
+        // Another file selected meanwhile; "Удалить" with none selected changes nothing.
+        select("c.txt");
+        k()->Files->setSelectedIndex(-1);
+        k()->DelClick();
+        QCOMPARE(d->lblD->text(), asked);
+        select("c.txt");
+        Busy busy;
+        fileOperations().remove = [&](const std::string& p) {
+            busy.prompt = d->lblD->text();
+            busy.okEnabled = d->YesD->isEnabled();
+            busy.progressVisible = forms().Del_A->isVisible();
+            return real_.remove(p);
+        };
+        k()->setActionsEnabled(true);
+        d->YesDClick();
+        QCOMPARE(busy.prompt, "Удаление файла...");
+        QVERIFY(!busy.okEnabled);
+        QVERIFY(busy.progressVisible);
+        QVERIFY(!QFile::exists(desk_ + "/a & b.txt"));
+        QVERIFY(QFile::exists(desk_ + "/c.txt"));
+        QVERIFY(!d->isVisible() && !forms().Del_A->isVisible());
+        QVERIFY(d->YesD->isEnabled() && d->NoD->isEnabled());
+        QVERIFY(!k()->Del->isEnabled());
+        QTRY_VERIFY(k()->Del->isEnabled()); // the re-read's change event
+    }
+
+    void noKeepsTheFile() {
+        select("a.txt");
+        k()->DelClick();
+        k()->setActionsEnabled(true);
+        forms().DelForm->NoDClick();
+        QVERIFY(!forms().DelForm->isVisible());
+        QVERIFY(QFile::exists(desk_ + "/a.txt"));
+        QVERIFY(k()->Del->isEnabled());
+    }
+
+    void longPromptWrapsWithinTheLabel() {
+        const QString longName = QString("очень длинное имя файла ").repeated(4) + ".txt";
+        write(desk_ + "/" + longName, "x");
+        select(longName);
+        k()->DelClick();
+        Label* l = forms().DelForm->lblD;
+        QCOMPARE(l->width(), 361);
+        QVERIFY(l->height() >= 3 * QFontMetrics(l->font()).height());
+    }
+
+    void failuresAreTold_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("copy into its own folder")
+            << "copy-same"
+            << "Не удалось скопировать файл «a.txt» в папку «%1»: в папке уже есть "
+               "файл с таким именем";
+        QTest::newRow("move onto a taken name")
+            << "move-taken"
+            << "Не удалось переместить файл «a.txt» в папку «%1/sub»: в папке уже "
+               "есть файл с таким именем";
+        QTest::newRow("delete of a file gone")
+            << "delete-gone"
+            << "Не удалось удалить файл «%1/a.txt»: файл не найден";
+    }
+    void failuresAreTold() {
+        QFETCH(QString, what);
+        QFETCH(QString, text);
+        select("a.txt");
+        QString error;
+        try {
+            if (what == "copy-same") {
+                k()->CopyInClick();
+                forms().CopyForm->DirsC->showFolder(QFile::encodeName(desk_));
+                forms().CopyForm->OkCClick();
+            } else if (what == "move-taken") {
+                write(desk_ + "/sub/a.txt", "already there");
+                k()->MoveInClick();
+                forms().MoveForm->DirsM->showFolder(QFile::encodeName(desk_ + "/sub"));
+                forms().MoveForm->OkMClick();
+            } else {
+                k()->DelClick();
+                QFile::remove(desk_ + "/a.txt");
+                forms().DelForm->YesDClick();
+            }
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(error, text.arg(desk_));
+        // Every step ran all the same: the dialogs are hidden and idle.
+        QVERIFY(!forms().CopyForm->isVisible() && !forms().MoveForm->isVisible() &&
+                !forms().DelForm->isVisible());
+        if (what != "delete-gone")
+            QCOMPARE(readAll(desk_ + "/a.txt"), QByteArray("content of a.txt"));
+        if (what == "move-taken")
+            QCOMPARE(readAll(desk_ + "/sub/a.txt"), QByteArray("already there"));
+    }
+};
+
+int main(int argc, char** argv) {
+    Application app(argc, argv);
+    TestDialogs t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_dialogs.moc"
