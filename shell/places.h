@@ -29,9 +29,11 @@ QByteArray desktopPath();
 QByteArray homePath();
 
 // Children of a node, in order: for the desktop the computer ("Компьютер"),
-// home, then the desktop folder's own sub-folders; for the computer the mounted
-// volumes ("/" first, pseudo file systems left out); for anything else its
-// sub-folders in name order. `ok` is false when the folder cannot be read.
+// home ("Домашняя папка"), then the desktop folder's own sub-folders; for the
+// computer the mounted volumes ("/" first, then by mount point, each shown as
+// its mount point; kernel, memory-backed and package-image file systems left
+// out); for anything else its sub-folders in name order. `ok` is false when
+// the folder cannot be read.
 Places children(const Place& node, bool hidden, bool* ok = nullptr);
 
 // The chain of places from the desktop down to `path` (the desktop first):
