@@ -366,7 +366,7 @@ void ShellList::applyColumns() {
 }
 
 void ShellList::showPlace(const shell::Place& place) {
-    if (controls::samePlace(place, m_place) && m_place.display == place.display) return;
+    if (controls::samePlace(place, m_place)) return;
     m_place = place;
     m_selection->clear();
     m_keepName.clear();
