@@ -95,6 +95,22 @@ private slots:
         QCOMPARE(names(f.entries), QList<QByteArray>{"a5"});
     }
 
+    // The listing follows the user's locale; ctest runs this once more under
+    // a Russian locale (the C locale borrows English order).
+    void systemLocaleOrder() {
+        fixture::Scratch tmp;
+        for (const char* n : {"alpha", "Банк", "file10", "file9", "Zulu", "яма"})
+            QVERIFY(fixture::makeFile(shell::joinPath(tmp.path(), n)));
+        const QStringList latin{"alpha", "file9", "file10", "Zulu"};
+        const QStringList cyrillic{"Банк", "яма"};
+        const bool russian = QLocale::system().language() == QLocale::Russian;
+        const QStringList expected = russian ? cyrillic + latin : latin + cyrillic;
+        QStringList got;
+        for (const Entry& e : shell::readFolder(tmp.path(), Listing::NonFolders, true).entries)
+            got.append(e.display);
+        QCOMPARE(got, expected);
+    }
+
     void hiddenItems() {
         fixture::Scratch tmp;
         const QByteArray dir = tmp.path();
