@@ -1,8 +1,10 @@
 #include "controls/animation.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QShowEvent>
 
 namespace {
 
@@ -49,7 +51,7 @@ void Animation::play(int from, int to) {
     m_clock.start();
     m_shownAt = 0;
     m_playing = true;
-    m_timer.start(periodMs());
+    if (isVisible()) m_timer.start(periodMs());
     if (m_frame != m_from) {
         m_frame = m_from;
         emit frameChanged(m_frame);
@@ -120,6 +122,45 @@ void Animation::paintEvent(QPaintEvent* event) {
         painter.fillRect(r, palette().color(QPalette::Window));
 }
 
+// Hidden, the clip goes on by the clock alone; only a visible one needs a
+// timer to show its frames, so the idle program does not wake for it.
+void Animation::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_playing) {
+        advanceIfDue();
+        m_timer.start(periodMs());
+    }
+}
+
+void Animation::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_timer.stop();
+}
+
+void paintNow(QWidget& widget) {
+    QWidget* top = widget.window();
+    if (!widget.isVisible() || !top) return;
+    if (top->testAttribute(Qt::WA_Mapped)) {
+        widget.repaint();
+        return;
+    }
+    // A window just shown is painted by Qt only once its expose event has
+    // been handled, which a blocked UI thread never does: draw the widget
+    // into the window's backing store and put it on screen directly. The
+    // window is still wholly dirty, so its first real paint redoes it all.
+    QBackingStore* store = top->backingStore();
+    if (!store || !top->windowHandle()) return;
+    if (store->size() != top->size()) store->resize(top->size());
+    const QRect area(widget.mapTo(top, QPoint(0, 0)), widget.size());
+    store->beginPaint(area);
+    if (QPaintDevice* device = store->paintDevice()) {
+        QPainter painter(device);
+        widget.render(&painter, area.topLeft());
+    }
+    store->endPaint();
+    store->flush(area, top->windowHandle());
+}
+
 void waitAnimating(Animation& animation,
                    const std::function<bool(std::chrono::milliseconds)>& done) {
     // Only the clip is repainted here: no event is taken, so no handler runs,
@@ -128,8 +169,11 @@ void waitAnimating(Animation& animation,
     struct RestoreCursor {
         ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
     } restore;
-    animation.repaint();
+    paintNow(animation);
     while (!done(std::chrono::milliseconds(15))) {
-        if (animation.advanceIfDue()) animation.repaint();
+        const bool changed = animation.advanceIfDue();
+        // Until the window is known to be on screen, earlier drawing may have
+        // been lost, so the frame is drawn again at every beat.
+        if (changed || !animation.window()->testAttribute(Qt::WA_Mapped)) paintNow(animation);
     }
 }

@@ -53,6 +53,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     int periodMs() const;
@@ -64,6 +66,10 @@ private:
     QElapsedTimer m_clock;
     qint64 m_shownAt = 0; // clock time of the frame shown, in ms
 };
+
+// Paints the widget at once, even in a window shown a moment ago whose
+// expose event has not been handled (as while the UI thread is blocked).
+void paintNow(QWidget& widget);
 
 // Waits for `done` on the calling thread without taking any event (no timer,
 // input or paint event is dispatched), advancing and repainting only the

@@ -1,6 +1,7 @@
 #include "controls/animation.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QtTest>
 
 #include <atomic>
@@ -48,6 +49,7 @@ private slots:
     void stepsLoopOverTheRange();
     void showsTheCurrentFrame();
     void playsByItselfAndWraps();
+    void blockingOperationKeepsOnlyTheClipMoving_data();
     void blockingOperationKeepsOnlyTheClipMoving();
     void blockingOperationRethrows();
     void blockingOperationWithoutResult();
@@ -149,6 +151,7 @@ void TestAnimation::playsByItselfAndWraps() {
     QList<int> seen;
     connect(&a, &Animation::frameChanged, &a, [&](int f) { seen << f; });
     a.play(3, 6);
+    a.show();
     // Wait (on the event loop, so the control's own timer drives it) until
     // the range has wrapped back to its start.
     bool wrapped = false;
@@ -158,15 +161,25 @@ void TestAnimation::playsByItselfAndWraps() {
     QVERIFY(wrapped);
 }
 
+void TestAnimation::blockingOperationKeepsOnlyTheClipMoving_data() {
+    QTest::addColumn<bool>("exposedBefore");
+    QTest::newRow("window already on screen") << true;
+    // As the delete does it: shown right before, never painted by the loop.
+    QTest::newRow("window shown just before") << false;
+}
+
 void TestAnimation::blockingOperationKeepsOnlyTheClipMoving() {
+    QFETCH(bool, exposedBefore);
     QWidget window;
     window.resize(302, 98);
     Animation a(&window);
     a.move(16, 24);
     QVERIFY(a.open(look::clip(look::Clip::CopyFile)));
     a.play(1, 20);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (exposedBefore) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
 
     PaintCounter paints;
     a.installEventFilter(&paints);
@@ -185,6 +198,8 @@ void TestAnimation::blockingOperationKeepsOnlyTheClipMoving() {
     EventCatcher catcher;
     QCoreApplication::postEvent(&catcher, new QEvent(QEvent::User));
 
+    if (!exposedBefore) window.show();
+
     const auto uiThread = std::this_thread::get_id();
     std::atomic<bool> offThread{false};
     const int result = runBlocking(a, [&] {
@@ -201,7 +216,12 @@ void TestAnimation::blockingOperationKeepsOnlyTheClipMoving() {
     QCOMPARE(ticks, 0);
     QCOMPARE(catcher.received, 0);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-    QCOMPARE(shown(a), a.frameImage(a.currentFrame()).convertToFormat(QImage::Format_RGB32));
+    // On screen, before any event: the frame the control is at.
+    const QImage onScreen = window.screen()
+                                ->grabWindow(window.winId(), a.x(), a.y(), a.width(), a.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(onScreen, a.frameImage(a.currentFrame()).convertToFormat(QImage::Format_RGB32));
 
     // Afterwards the missed ticks are not made up: one pass, at most one tick.
     QCoreApplication::processEvents();
