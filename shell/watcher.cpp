@@ -32,8 +32,16 @@ struct FolderWatcher::State {
     QTimer flush;
     QElapsedTimer firstPending;
 
-    void stop() {
-        notifier.reset();
+    // `later`: we may be inside the notifier's own signal (a handler of
+    // gone() or changed() watching another folder), so it must outlive it.
+    void stop(bool later = true) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            if (later)
+                notifier.release()->deleteLater();
+            else
+                notifier.reset();
+        }
         if (fd >= 0) ::close(fd);
         fd = -1;
         wd = -1;
@@ -51,7 +59,7 @@ FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent), d(std::make_uni
 }
 
 FolderWatcher::~FolderWatcher() {
-    d->stop();
+    d->stop(false);
 }
 
 QByteArray FolderWatcher::path() const {

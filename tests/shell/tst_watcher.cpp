@@ -84,6 +84,23 @@ private slots:
         QCOMPARE(gone.count(), 1);
     }
 
+    // What a view does: on gone() it moves up and watches the parent.
+    void rewatchFromGoneHandler() {
+        fixture::Scratch tmp;
+        const QByteArray child = shell::joinPath(tmp.path(), "child");
+        QVERIFY(fixture::makeFolder(child));
+        FolderWatcher w;
+        QSignalSpy gone(&w, &FolderWatcher::gone);
+        QSignalSpy changed(&w, &FolderWatcher::changed);
+        connect(&w, &FolderWatcher::gone, &w, [&] { w.watch(tmp.path()); });
+        w.watch(child);
+        QVERIFY(::rmdir(child.constData()) == 0);
+        QVERIFY(gone.wait(5000));
+        QCOMPARE(w.path(), tmp.path());
+        QVERIFY(fixture::makeFile(shell::joinPath(tmp.path(), "after")));
+        QVERIFY(changed.wait(5000));
+    }
+
     void renamedFolderIsGone() {
         fixture::Scratch tmp;
         const QByteArray dir = shell::joinPath(tmp.path(), "before");
