@@ -22,7 +22,7 @@ namespace {
 
 // Each system call moves at most this much, so progress can be reported and
 // a kill takes effect promptly.
-constexpr size_t ChunkBytes = size_t(16) << 20;
+constexpr size_t ChunkBytes = size_t(128) << 20;
 // The buffer of the plain read/write loop; memory use does not grow with the file.
 constexpr size_t BufferBytes = size_t(1) << 20;
 

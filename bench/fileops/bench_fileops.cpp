@@ -27,7 +27,7 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
 
 [[noreturn]] void die(const std::string& what) {
     std::fprintf(stderr, "bench_fileops: %s: %s\n", what.c_str(), std::strerror(errno));
