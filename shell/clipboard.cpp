@@ -63,6 +63,24 @@ QByteArray escapePath(QByteArrayView path) {
     return out;
 }
 
+QByteArray unescapePath(QByteArrayView text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int hi = hexValue(text[i + 1]);
+            const int lo = hexValue(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.append(char(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.append(text[i]);
+    }
+    return out;
+}
+
 QByteArray pathToUri(QByteArrayView path) {
     return "file://" + escapePath(path);
 }
@@ -78,20 +96,7 @@ std::optional<QByteArray> uriToPath(QByteArrayView uri) {
     // A query or fragment has no place in a file URI; cut it off.
     const qsizetype cut = rest.indexOf('#');
     if (cut >= 0) rest = rest.first(cut);
-    QByteArray out;
-    out.reserve(rest.size());
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size()) {
-            const int hi = hexValue(rest[i + 1]);
-            const int lo = hexValue(rest[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.append(char(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.append(rest[i]);
-    }
+    const QByteArray out = unescapePath(rest);
     // NUL cannot stand in a path; such a URI names no file.
     if (out.contains('\0')) return std::nullopt;
     return out;

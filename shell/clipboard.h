@@ -25,6 +25,7 @@ std::optional<QByteArray> uriToPath(QByteArrayView uri);
 
 // Percent-encoding as in URIs, keeping "/" (used for the Trash's Path= too).
 QByteArray escapePath(QByteArrayView path);
+QByteArray unescapePath(QByteArrayView text);
 
 std::unique_ptr<QMimeData> encodeFiles(const ClipboardFiles& files);
 // Reads what another program (or we) put there; empty paths when there are

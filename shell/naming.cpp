@@ -47,7 +47,8 @@ qsizetype extensionStart(QByteArrayView name) {
     if (dot < lead || dot == name.size() - 1) return name.size();
     // "archive.tar.gz": the number goes before ".tar".
     const qsizetype before = name.first(dot).lastIndexOf('.');
-    if (before > lead && name.sliced(before, dot - before).compare(".tar", Qt::CaseInsensitive) == 0)
+    if (before > lead &&
+        name.sliced(before, dot - before).compare(".tar", Qt::CaseInsensitive) == 0)
         return before;
     return dot;
 }

@@ -1,0 +1,200 @@
+#include "shell/iteminfo.h"
+#include "shell/icons.h"
+#include "shell/paths.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QMimeDatabase>
+
+#include <cerrno>
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace shell {
+
+namespace {
+
+qint64 ms(const struct timespec& t) {
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+QString userName(uid_t uid) {
+    std::vector<char> buf(16384);
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+QString groupName(gid_t gid) {
+    std::vector<char> buf(16384);
+    struct group gr;
+    struct group* found = nullptr;
+    if (::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(gid);
+}
+
+} // namespace
+
+ItemInfo itemInfo(const QByteArray& path) {
+    ItemInfo info;
+    const QByteArray name = fileName(path);
+    info.name = decodeName(name.isEmpty() ? path : name);
+    const QByteArray up = parentPath(path);
+    info.location = up.isEmpty() ? QString() : decodeName(up);
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0) {
+        info.error = errno;
+        return info;
+    }
+    info.ok = true;
+    info.folder = S_ISDIR(st.st_mode);
+    info.link = S_ISLNK(st.st_mode);
+    info.size = st.st_size;
+    info.mtime = ms(st.st_mtim);
+    info.atime = ms(st.st_atim);
+    info.mode = st.st_mode;
+    info.uid = st.st_uid;
+    info.gid = st.st_gid;
+    info.owner = userName(st.st_uid);
+    info.group = groupName(st.st_gid);
+    if (info.folder) {
+        info.type = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
+    } else if (info.link) {
+        QByteArray target(4096, '\0');
+        const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        target.truncate(n < 0 ? 0 : n);
+        info.linkTarget = decodeName(target);
+        info.type = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/symlink")).comment();
+    } else {
+        info.type = Icons::typeName(info.name);
+    }
+    return info;
+}
+
+QString readableSize(qint64 bytes) {
+    static const char16_t* units[] = {u"КБ", u"МБ", u"ГБ", u"ТБ", u"ПБ"};
+    if (bytes < 1024) return QStringLiteral("%1 байт").arg(bytes);
+    double v = double(bytes) / 1024;
+    int u = 0;
+    while (v >= 1024 && u < 4) {
+        v /= 1024;
+        ++u;
+    }
+    // The Russian decimal comma, whatever the user's locale.
+    return QLocale(QLocale::Russian).toString(v, 'f', 1) + QChar(u' ') +
+           QString::fromUtf16(units[u]);
+}
+
+QString sizeText(qint64 bytes) {
+    const QString plain = QStringLiteral("%1 байт").arg(bytes);
+    return bytes < 1024 ? plain : plain + QStringLiteral(" (") + readableSize(bytes) + u')';
+}
+
+QString permissionText(quint32 mode) {
+    QString s(9, u'-');
+    const char rwx[] = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i)
+        if (mode & (0400u >> i)) s[i] = QLatin1Char(rwx[i]);
+    auto special = [&](int at, quint32 bit, char16_t set, char16_t setNoExec) {
+        if (mode & bit) s[at] = s[at] == u'-' ? QChar(setNoExec) : QChar(set);
+    };
+    special(2, S_ISUID, u's', u'S');
+    special(5, S_ISGID, u's', u'S');
+    special(8, S_ISVTX, u't', u'T');
+    return s;
+}
+
+QString octalText(quint32 mode) {
+    const quint32 bits = mode & 07777;
+    return QString::number(bits, 8).rightJustified(bits > 0777 ? 4 : 3, u'0');
+}
+
+QString timeText(qint64 msSinceEpoch) {
+    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch)
+        .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+FolderCounter::FolderCounter(QObject* parent) : QObject(parent) {}
+
+FolderCounter::~FolderCounter() {
+    stop();
+}
+
+void FolderCounter::stop() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void FolderCounter::start(const QByteArray& path) {
+    stop();
+    m_stop = false;
+    m_thread = std::thread([this, path] {
+        qint64 bytes = 0, files = 0, folders = 0;
+        auto last = std::chrono::steady_clock::now();
+        auto report = [&](bool done) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, bytes, files, folders, done] { emit counted(bytes, files, folders, done); },
+                Qt::QueuedConnection);
+        };
+        struct stat top;
+        const int rootFd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd < 0 || ::fstat(rootFd, &top) != 0) {
+            if (rootFd >= 0) ::close(rootFd);
+            report(true);
+            return;
+        }
+        // Depth-first with an explicit stack of open folders.
+        std::vector<DIR*> stack;
+        if (DIR* d = ::fdopendir(rootFd))
+            stack.push_back(d);
+        else
+            ::close(rootFd);
+        while (!stack.empty() && !m_stop) {
+            DIR* d = stack.back();
+            const dirent* e = ::readdir(d);
+            if (!e) {
+                ::closedir(d);
+                stack.pop_back();
+                continue;
+            }
+            if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2])))
+                continue;
+            struct stat st;
+            if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISDIR(st.st_mode)) {
+                ++folders;
+                if (st.st_dev != top.st_dev || stack.size() > 256) continue;
+                const int fd = ::openat(::dirfd(d), e->d_name,
+                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd < 0) continue;
+                if (DIR* sub = ::fdopendir(fd))
+                    stack.push_back(sub);
+                else
+                    ::close(fd);
+            } else {
+                ++files;
+                bytes += st.st_size;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last > std::chrono::milliseconds(100)) {
+                last = now;
+                report(false);
+            }
+        }
+        for (DIR* d : stack)
+            ::closedir(d);
+        if (!m_stop) report(true);
+    });
+}
+
+} // namespace shell

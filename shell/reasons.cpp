@@ -1,0 +1,46 @@
+#include "shell/reasons.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace shell {
+
+QString reasonText(int error) {
+    switch (error) {
+    case EEXIST:
+    case ENOTEMPTY:
+        return QStringLiteral("такое имя уже занято");
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return QStringLiteral("на диске нет места");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет прав доступа");
+    case ENOENT:
+        return QStringLiteral("файл не найден");
+    case ENOTDIR:
+        return QStringLiteral("папка не найдена");
+    case EISDIR:
+        return QStringLiteral("это папка, а не файл");
+    case EINVAL:
+        return QStringLiteral("это не обычный файл");
+    case EROFS:
+        return QStringLiteral("диск доступен только для чтения");
+    case ENAMETOOLONG:
+        return QStringLiteral("слишком длинное имя");
+    case EIO:
+        return QStringLiteral("ошибка чтения или записи на диске");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("файл занят");
+    case EXDEV:
+        return QStringLiteral("другой диск");
+    case ELOOP:
+        return QStringLiteral("слишком много символьных ссылок");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+} // namespace shell

@@ -1,0 +1,26 @@
+#pragma once
+// Renaming an item in its own folder without replacing anything.
+#include <QByteArray>
+#include <QString>
+
+namespace shell {
+
+// Whether `name` can name an item: not empty, not "." or "..", no "/" or NUL,
+// at most 255 bytes.
+bool validName(QByteArrayView name);
+
+struct RenameOutcome {
+    int error = 0;      // 0 when renamed (or nothing to do)
+    QByteArray newPath; // the item's path under its new name
+    explicit operator bool() const { return error == 0; }
+};
+
+// Renames `path` to `newName` in the same folder (RENAME_NOREPLACE); an
+// invalid name fails with EINVAL, a taken one with EEXIST. The same name is
+// nothing to do.
+RenameOutcome renameItem(const QByteArray& path, const QByteArray& newName);
+
+// The error text of a refused rename: "Rename to NAME failed".
+QString renameFailedText(const QString& newName);
+
+} // namespace shell

@@ -1,0 +1,35 @@
+#pragma once
+// Moving files and folders to the freedesktop Trash, so that any file manager
+// can show and restore them.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace shell {
+
+struct TrashOutcome {
+    int error = 0;          // errno of the step that failed, 0 when trashed
+    QString message;        // what to tell the user when it failed
+    QByteArray trashedPath; // where the item now lies (…/Trash/files/NAME)
+    QByteArray infoPath;    // its …/Trash/info/NAME.trashinfo
+    explicit operator bool() const { return error == 0; }
+};
+
+// $XDG_DATA_HOME/Trash, or ~/.local/share/Trash.
+QByteArray homeTrashPath();
+
+// Moves `path` (absolute; a file, link or folder) to the Trash of its file
+// system: the home Trash when it is on the same one, else the top folder's
+// .Trash/$uid or .Trash-$uid. It is only ever renamed, never copied, and
+// nothing is deleted when the Trash cannot take it.
+TrashOutcome moveToTrash(const QByteArray& path);
+
+struct TrashEntry {
+    QByteArray originalPath; // absolute
+    QByteArray deletionDate; // yyyy-MM-ddThh:mm:ss
+};
+
+// Reads a .trashinfo file; a relative Path= is taken below its top folder.
+std::optional<TrashEntry> readTrashInfo(const QByteArray& infoFile);
+
+} // namespace shell
