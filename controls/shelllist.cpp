@@ -433,10 +433,14 @@ void ShellList::startRead(bool again) {
 
 void ShellList::onBatch(const shell::Entries& entries) {
     if (!m_reading) return;
-    if (m_again)
-        m_pending += entries;
-    else
-        m_model->append(entries);
+    m_pending += entries;
+    // Items go into the list in ever larger steps: the first batch at once, so
+    // the first screen shows early, then whenever as many have come in as the
+    // list holds, so the views lay out a few times rather than once a batch.
+    if (!m_again && m_pending.size() >= m_model->entries.size()) {
+        m_model->append(m_pending);
+        m_pending.clear();
+    }
 }
 
 void ShellList::onFinished(bool) {
@@ -458,6 +462,9 @@ void ShellList::onFinished(bool) {
             setSelectedIndex(row);
             currentView()->scrollTo(m_model->index(row, 0));
         }
+    } else if (!m_pending.isEmpty()) {
+        m_model->append(m_pending);
+        m_pending.clear();
     }
     m_keepName.clear();
     m_again = false;

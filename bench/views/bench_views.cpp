@@ -1,0 +1,230 @@
+// How long the file list takes from being asked to show a big folder to
+// having painted it, in each view style, against reading the same folder
+// with readdir and one stat per entry (the floor); and how late a 10 ms
+// timer on the UI thread runs meanwhile (the worst stall).
+//
+//   QT_QPA_PLATFORM=offscreen bench_views [folder for the fixtures]
+#include "controls/shelllist.h"
+#include "look/styles.h"
+#include "shell/folders.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const kSuffixes[] = {".txt", ".jpg", ".pdf", ".cpp", ".tar.gz", ".odt", "", ".mp3"};
+
+int countEntries(const QByteArray& dir) {
+    DIR* d = ::opendir(dir.constData());
+    if (!d) return -1;
+    int n = 0;
+    while (const dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.' || (e->d_name[1] && (e->d_name[1] != '.' || e->d_name[2]))) ++n;
+    ::closedir(d);
+    return n;
+}
+
+// A folder of `count` empty files with a mix of types, made once and kept.
+QByteArray fixture(const QByteArray& root, int count) {
+    const QByteArray dir = root + "/files-" + QByteArray::number(count);
+    if (countEntries(dir) == count) return dir;
+    ::mkdir(root.constData(), 0755);
+    ::mkdir(dir.constData(), 0755);
+    for (int i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/Файл %d%s", i, kSuffixes[i % 8]);
+        const QByteArray path = dir + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0) ::close(fd);
+    }
+    return dir;
+}
+
+// readdir plus one stat per entry: what any listing has to do.
+double floorMs(const QByteArray& dir) {
+    QElapsedTimer t;
+    t.start();
+    DIR* d = ::opendir(dir.constData());
+    int n = 0;
+    struct stat st;
+    while (const dirent* e = ::readdir(d)) {
+        if (::fstatat(dirfd(d), e->d_name, &st, 0) == 0) ++n;
+    }
+    ::closedir(d);
+    (void)n;
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Run {
+    double ms = 0;     // asked to show → painted with every item in
+    double stall = 0;  // worst lateness of a 10 ms timer meanwhile
+    double scroll = 0; // worst time to scroll to the end or back and repaint
+    double first = 0;  // asked to show → the first items in the list
+    double loaded = 0; // asked to show → every item in the list
+    int items = 0;
+};
+
+// Waits for a paint of the view once the list has every item.
+class PaintWatch : public QObject {
+public:
+    bool armed = false;
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (armed && e->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+Run measure(ShellList& list, const QByteArray& dir) {
+    // Start from a small folder so the big one is new to the list.
+    {
+        QEventLoop wait;
+        QObject::connect(&list, &ShellList::loaded, &wait, &QEventLoop::quit);
+        list.showPlace(shell::desktop());
+        if (list.isReading()) wait.exec();
+        QApplication::processEvents();
+    }
+    QAbstractItemView* view = list.currentView();
+    PaintWatch watch;
+    view->viewport()->installEventFilter(&watch);
+
+    Run run;
+    QElapsedTimer t;
+    QElapsedTimer tick;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        run.stall = std::max(run.stall, double(tick.nsecsElapsed()) / 1e6 - 10.0);
+        tick.restart();
+    });
+
+    QEventLoop loop;
+    QMetaObject::Connection firstRows =
+        QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, &loop, [&] {
+            if (run.first == 0) run.first = double(t.nsecsElapsed()) / 1e6;
+        });
+    QObject::connect(&list, &ShellList::loaded, &loop, [&] {
+        run.loaded = double(t.nsecsElapsed()) / 1e6;
+        watch.armed = true;
+        view->viewport()->update();
+    });
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (watch.painted) {
+            run.ms = double(t.nsecsElapsed()) / 1e6;
+            loop.quit();
+        }
+    });
+    t.start();
+    tick.start();
+    timer.start();
+    poll.start();
+    list.showFolder(dir);
+    loop.exec();
+    timer.stop();
+    poll.stop();
+    QObject::disconnect(firstRows);
+    view->viewport()->removeEventFilter(&watch);
+    run.items = list.count();
+
+    // Scrolling to the end and back.
+    for (int to : {view->verticalScrollBar()->maximum(), 0}) {
+        QElapsedTimer s;
+        s.start();
+        QScrollBar* bar = list.viewStyle() == ShellList::List ? view->horizontalScrollBar()
+                                                              : view->verticalScrollBar();
+        bar->setValue(to == 0 ? 0 : bar->maximum());
+        view->viewport()->repaint();
+        run.scroll = std::max(run.scroll, double(s.nsecsElapsed()) / 1e6);
+    }
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray root = argc > 1 ? QByteArray(argv[1]) : QByteArray("/tmp/tv-bench-views");
+    // A home of its own, so the list starts on a small desktop.
+    ::mkdir(root.constData(), 0755);
+    const QByteArray home = root + "/home";
+    ::mkdir(home.constData(), 0755);
+    ::mkdir((home + "/Desktop").constData(), 0755);
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+
+    QApplication app(argc, argv);
+    look::installLook();
+    std::printf("making fixtures in %s ...\n", root.constData());
+    std::fflush(stdout);
+    const QByteArray big = fixture(root, 100000);
+    const QByteArray small = fixture(root, 10000);
+
+    ShellList list;
+    list.resize(387, 464);
+    list.show();
+
+    const char* const styles[] = {"large icons", "small icons", "list", "report"};
+    for (const QByteArray& dir : {big, small}) {
+        std::vector<double> floors;
+        floorMs(dir); // warm the caches
+        for (int i = 0; i < 5; ++i)
+            floors.push_back(floorMs(dir));
+        const double floor = median(floors);
+        std::vector<double> reads;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const shell::ReadResult r = shell::readFolder(dir, shell::Listing::NonFolders, true);
+            reads.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        const double read = median(reads);
+        std::printf("\n%d files: readdir + stat floor %.1f ms; the shell's own read and sort "
+                    "(worker thread) %.1f ms = %.2fx\n",
+                    countEntries(dir), floor, read, read / floor);
+        std::printf("%-12s %10s %8s %10s %12s %10s %10s %7s\n", "style", "shown ms", "ratio",
+                    "stall ms", "scroll ms", "first ms", "all in ms", "items");
+        for (int style = 0; style < 4; ++style) {
+            list.setViewStyle(ShellList::ViewStyle(style));
+            measure(list, dir); // warm-up: icons, fonts, allocator
+            std::vector<double> ms, stalls, scrolls, firsts, loadeds;
+            int items = 0;
+            for (int i = 0; i < 3; ++i) {
+                const Run r = measure(list, dir);
+                ms.push_back(r.ms);
+                stalls.push_back(r.stall);
+                scrolls.push_back(r.scroll);
+                firsts.push_back(r.first);
+                loadeds.push_back(r.loaded);
+                items = r.items;
+            }
+            const double m = median(ms);
+            std::printf("%-12s %10.1f %7.2fx %10.1f %12.1f %10.1f %10.1f %7d\n", styles[style], m,
+                        m / floor, *std::max_element(stalls.begin(), stalls.end()),
+                        *std::max_element(scrolls.begin(), scrolls.end()), median(firsts),
+                        median(loadeds), items);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
