@@ -130,14 +130,21 @@ TrashOutcome moveToTrash(const QByteArray& path) {
     const QByteArray folder(resolved);
     const QByteArray real = joinPath(folder, name);
 
+    // The home Trash serves its own file system (judged by the nearest folder
+    // of its path that exists); anything else goes to its top folder's Trash.
     std::optional<Trash> trash;
     const QByteArray home = homeTrashPath();
+    QByteArray probe = home;
     struct stat hs;
-    if (makeTrashDirs(home) && ::stat(home.constData(), &hs) == 0 && hs.st_dev == st.st_dev)
+    while (::stat(probe.constData(), &hs) != 0 && probe != "/" && !probe.isEmpty())
+        probe = parentPath(probe);
+    if (hs.st_dev == st.st_dev) {
+        if (!makeTrashDirs(home)) return failed(lastError(), shown);
         trash = Trash{home, {}};
-    else
+    } else {
         trash = topdirTrash(topFolder(folder, st.st_dev));
-    if (!trash) return failed(lastError(), shown, QStringLiteral("на этом диске нет корзины"));
+        if (!trash) return failed(lastError(), shown, QStringLiteral("на этом диске нет корзины"));
+    }
     {
         char t[PATH_MAX];
         const QByteArray trashReal =

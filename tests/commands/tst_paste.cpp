@@ -1,0 +1,192 @@
+// Paste into a folder through the file operation core: names, folders,
+// cut, failures part-way.
+#include "fileops/fileops.h"
+#include "fixture.h"
+#include "shell/paste.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+shell::OpResult wrap(const fileops::Result& r) {
+    return {r.error, r.reason};
+}
+
+shell::FileOperations coreOps() {
+    return {
+        [](const std::string& s, const std::string& d) { return wrap(fileops::copyFile(s, d)); },
+        [](const std::string& s, const std::string& d) { return wrap(fileops::moveFile(s, d)); }};
+}
+
+} // namespace
+
+class TestPaste : public QObject {
+    Q_OBJECT
+private slots:
+    void copiesWithFreeNames() {
+        const QByteArray src = fx::freshFolder("p1-src");
+        const QByteArray dst = fx::freshFolder("p1-dst");
+        fx::makeFile(src + "/a.txt", "new");
+        fx::makeFile(dst + "/a.txt", "old");
+        fx::makeFile(dst + "/a (2).txt", "old2");
+        const shell::PasteOutcome r = shell::paste({{src + "/a.txt"}, false}, dst, coreOps());
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(r.pasted, QList<QByteArray>{dst + "/a (3).txt"});
+        QCOMPARE(fx::content(dst + "/a.txt"), QByteArray("old"));
+        QCOMPARE(fx::content(dst + "/a (2).txt"), QByteArray("old2"));
+        QCOMPARE(fx::content(dst + "/a (3).txt"), QByteArray("new"));
+        QCOMPARE(fx::content(src + "/a.txt"), QByteArray("new"));
+    }
+
+    void copyIntoItsOwnFolder() {
+        const QByteArray dir = fx::freshFolder("p2");
+        fx::makeFile(dir + "/.bashrc", "rc");
+        const shell::PasteOutcome r = shell::paste({{dir + "/.bashrc"}, false}, dir, coreOps());
+        QVERIFY(r.ok());
+        QCOMPARE(fx::content(dir + "/.bashrc (2)"), QByteArray("rc"));
+    }
+
+    void folderWithEverything() {
+        const QByteArray src = fx::freshFolder("p3-src");
+        const QByteArray dst = fx::freshFolder("p3-dst");
+        const QByteArray odd = "\xcf\xf0\xe8";
+        fx::makeFolder(src + "/box");
+        fx::makeFile(src + "/box/one", "1");
+        fx::makeFolder(src + "/box/" + odd);
+        fx::makeFile(src + "/box/" + odd + "/two", "2", 0600);
+        fx::makeFolder(src + "/box/empty");
+        ::symlink("one", (src + "/box/link").constData());
+        ::chmod((src + "/box/empty").constData(), 0750);
+        fx::makeFolder(dst + "/box");
+        const shell::PasteOutcome r = shell::paste({{src + "/box"}, false}, dst, coreOps());
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        const QByteArray out = dst + "/box (2)";
+        QCOMPARE(r.pasted, QList<QByteArray>{out});
+        QCOMPARE(fx::content(out + "/one"), QByteArray("1"));
+        QCOMPARE(fx::content(out + "/" + odd + "/two"), QByteArray("2"));
+        QVERIFY(fx::isFolder(out + "/empty"));
+        struct stat st;
+        QVERIFY(::stat((out + "/empty").constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, 0750u);
+        QVERIFY(::lstat((out + "/link").constData(), &st) == 0 && S_ISLNK(st.st_mode));
+        QVERIFY(::stat((out + "/" + odd + "/two").constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+        QVERIFY(fx::isFolder(dst + "/box")); // the one there before is untouched
+        QVERIFY(!fx::exists(dst + "/box/one"));
+    }
+
+    void folderIntoItself() {
+        const QByteArray dir = fx::freshFolder("p4");
+        fx::makeFolder(dir + "/me");
+        fx::makeFolder(dir + "/me/sub");
+        for (const QByteArray& into : {dir + "/me", dir + "/me/sub"}) {
+            for (bool cut : {false, true}) {
+                const shell::PasteOutcome r = shell::paste({{dir + "/me"}, cut}, into, coreOps());
+                QVERIFY(!r.ok());
+                QVERIFY(r.message.contains(QStringLiteral("в неё саму")));
+            }
+        }
+        QVERIFY(!fx::exists(dir + "/me/me"));
+        QVERIFY(!fx::exists(dir + "/me/sub/me"));
+    }
+
+    // The copy stops at the first file that fails: what came before is whole,
+    // the failed file is absent, nothing after it is tried.
+    void stopsAtFirstFailure() {
+        const QByteArray src = fx::freshFolder("p5-src");
+        const QByteArray dst = fx::freshFolder("p5-dst");
+        fx::makeFile(src + "/first.txt", "f");
+        fx::makeFolder(src + "/box");
+        fx::makeFile(src + "/box/bad", "b");
+        fx::makeFile(src + "/last.txt", "l");
+        shell::FileOperations ops = coreOps();
+        QList<QByteArray> tried;
+        ops.copy = [&](const std::string& s, const std::string& d) {
+            tried.append(QByteArray::fromStdString(s));
+            if (s.ends_with("/bad")) return shell::OpResult{ENOSPC, "No space left on device"};
+            return wrap(fileops::copyFile(s, d));
+        };
+        const shell::PasteOutcome r =
+            shell::paste({{src + "/first.txt", src + "/box", src + "/last.txt"}, false}, dst, ops);
+        QVERIFY(!r.ok());
+        QCOMPARE(r.message, QStringLiteral("Не удалось скопировать «box/bad» в папку «%1»: на "
+                                           "диске нет места. Уже вставленное осталось на месте")
+                                .arg(QString::fromUtf8(dst)));
+        QCOMPARE(r.pasted, QList<QByteArray>{dst + "/first.txt"});
+        QCOMPARE(fx::content(dst + "/first.txt"), QByteArray("f"));
+        QVERIFY(fx::isFolder(dst + "/box"));
+        QVERIFY(!fx::exists(dst + "/box/bad"));
+        QVERIFY(!fx::exists(dst + "/last.txt"));
+        QCOMPARE(tried.size(), 2);
+    }
+
+    void cutMovesAndSkipsItsOwnFolder() {
+        const QByteArray src = fx::freshFolder("p6-src");
+        const QByteArray dst = fx::freshFolder("p6-dst");
+        fx::makeFile(src + "/m.txt", "m");
+        fx::makeFolder(src + "/mf");
+        fx::makeFile(src + "/mf/in", "i");
+        fx::makeFile(dst + "/m.txt", "there");
+        shell::PasteOutcome r = shell::paste({{src + "/m.txt", src + "/mf"}, true}, dst, coreOps());
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(r.pasted, (QList<QByteArray>{dst + "/m (2).txt", dst + "/mf"}));
+        QCOMPARE(fx::content(dst + "/m.txt"), QByteArray("there"));
+        QCOMPARE(fx::content(dst + "/m (2).txt"), QByteArray("m"));
+        QCOMPARE(fx::content(dst + "/mf/in"), QByteArray("i"));
+        QVERIFY(!fx::exists(src + "/m.txt"));
+        QVERIFY(!fx::exists(src + "/mf"));
+        // A cut pasted where it already is stays as it is, without a copy.
+        r = shell::paste({{dst + "/mf"}, true}, dst, coreOps());
+        QVERIFY(r.ok());
+        QVERIFY(!fx::exists(dst + "/mf (2)"));
+        QCOMPARE(fx::content(dst + "/mf/in"), QByteArray("i"));
+    }
+
+    // A cut folder across file systems: copied whole, then the source goes;
+    // a failure part-way keeps the source whole.
+    void cutFolderAcrossFileSystems() {
+        struct stat shm, here;
+        if (::stat("/dev/shm", &shm) != 0 || ::stat(fx::home().constData(), &here) != 0 ||
+            shm.st_dev == here.st_dev || ::access("/dev/shm", W_OK) != 0)
+            QSKIP("no second writable file system at /dev/shm");
+        QTemporaryDir tmp(QStringLiteral("/dev/shm/tv-paste-XXXXXX"));
+        const QByteArray far = QFile::encodeName(tmp.path());
+        const QByteArray src = fx::freshFolder("p7-src");
+        fx::makeFolder(src + "/tree");
+        fx::makeFile(src + "/tree/a", "a");
+        fx::makeFolder(src + "/tree/sub");
+        fx::makeFile(src + "/tree/sub/b", "b");
+
+        shell::FileOperations failing = coreOps();
+        failing.copy = [](const std::string& s, const std::string& d) {
+            if (s.ends_with("/b")) return shell::OpResult{EIO, "Input/output error"};
+            return wrap(fileops::copyFile(s, d));
+        };
+        shell::PasteOutcome r = shell::paste({{src + "/tree"}, true}, far, failing);
+        QVERIFY(!r.ok());
+        QVERIFY(r.message.startsWith(QStringLiteral("Не удалось переместить «tree/sub/b»")));
+        QCOMPARE(fx::content(src + "/tree/a"), QByteArray("a"));
+        QCOMPARE(fx::content(src + "/tree/sub/b"), QByteArray("b"));
+
+        fx::removeTree(far + "/tree");
+        r = shell::paste({{src + "/tree"}, true}, far, coreOps());
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(fx::content(far + "/tree/a"), QByteArray("a"));
+        QCOMPARE(fx::content(far + "/tree/sub/b"), QByteArray("b"));
+        QVERIFY(!fx::exists(src + "/tree"));
+    }
+
+    void missingSource() {
+        const QByteArray dst = fx::freshFolder("p8");
+        const shell::PasteOutcome r = shell::paste({{dst + "/nothing"}, false}, dst, coreOps());
+        QVERIFY(!r.ok());
+        QVERIFY(r.message.contains(QStringLiteral("«nothing»")));
+        QVERIFY(r.message.contains(QStringLiteral("файл не найден")));
+    }
+};
+
+FX_TEST_MAIN(TestPaste, QCoreApplication)
+#include "tst_paste.moc"
