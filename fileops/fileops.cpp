@@ -127,7 +127,7 @@ public:
         if (allowUnnamed) {
             fd_.reset(::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
             if (fd_) return {};
-            if (errno != EOPNOTSUPP && errno != EISDIR) return lastError();
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return lastError();
         }
         return createNamed([this](const char* name) {
             fd_.reset(
