@@ -25,7 +25,7 @@ shots=$repo/build/screenshots
 shot=$shots/tarvidon-$(date +%Y%m%d-%H%M%S).png
 if wid=$(e2e_wait_window "Тарвидон" 20); then
     sleep 1 # let it finish painting
-    e2e_shot "$shot"
+    e2e_shot_framed "$shot" "$wid"
     echo "run: the main window is shown; screenshot: $shot"
 else
     e2e_shot "$shot"

@@ -302,6 +302,15 @@ e2e_shot() {
     if [ -n "${2:-}" ]; then import -window "$2" "$1"; else import -window root "$1"; fi
 }
 
+# e2e_shot_framed FILE WID: a screenshot of one window with its frame, as the
+# user sees it on the screen.
+e2e_shot_framed() {
+    local x y w h
+    read -r x y w h <<<"$(e2e_outer "$2")"
+    mkdir -p "$(dirname "$1")"
+    import -window root -crop "${w}x$h+$x+$y" +repage "$1"
+}
+
 # e2e_pixels X Y W H: the screen's pixels in a rectangle, "X Y R G B" a line
 # (8 bits per channel).
 e2e_pixels() {
