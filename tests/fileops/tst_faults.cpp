@@ -106,9 +106,12 @@ private slots:
             QTest::addRow("copy to %s, before publishing", where)
                 << false << where << int(Kill::BeforePublish);
         }
-        QTest::addRow("move to tmpfs, stopped midway") << true << "tmpfs" << int(Kill::Midway);
-        QTest::addRow("move to tmpfs, before publishing")
-            << true << "tmpfs" << int(Kill::BeforePublish);
+        for (const char* where : {"tmpfs", "shm"}) {
+            QTest::addRow("move to %s, stopped midway", where)
+                << true << where << int(Kill::Midway);
+            QTest::addRow("move to %s, before publishing", where)
+                << true << where << int(Kill::BeforePublish);
+        }
     }
     // SIGKILL in the middle of a large copy: nothing under the destination
     // name, no space held, the source whole.
