@@ -161,19 +161,75 @@ void paintNow(QWidget& widget) {
     store->flush(area, top->windowHandle());
 }
 
-void waitAnimating(Animation& animation,
-                   const std::function<bool(std::chrono::milliseconds)>& done) {
+namespace {
+
+// While a handler waits for its operation, only what puts windows on the
+// screen and paints them gets through: a progress window shown just before
+// must still be mapped and drawn. Input, close requests and timers are
+// dropped, so no handler runs, no click is taken and missed ticks are not
+// made up afterwards.
+class PaintOnly : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Timer:
+        case QEvent::Close:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::HoverLeave:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::NonClientAreaMouseMove:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+void waitAnimating(Animation& animation, const std::function<bool(std::chrono::milliseconds)>& done,
+                   QWidget* window) {
     // Only the clip is repainted here: no event is taken, so no handler runs,
     // no input arrives and the other timers stand still until the end.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     struct RestoreCursor {
         ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
     } restore;
-    paintNow(animation);
+    QWidget& unexposed = window ? *window : static_cast<QWidget&>(animation);
+    auto onScreen = [&animation] { return animation.window()->testAttribute(Qt::WA_Mapped); };
+    paintNow(onScreen() ? animation : unexposed);
     while (!done(std::chrono::milliseconds(15))) {
         const bool changed = animation.advanceIfDue();
         // Until the window is known to be on screen, earlier drawing may have
-        // been lost, so the frame is drawn again at every beat.
-        if (changed || !animation.window()->testAttribute(Qt::WA_Mapped)) paintNow(animation);
+        // gone to a window the display had not mapped yet: draw again.
+        if (!onScreen())
+            paintNow(unexposed);
+        else if (changed)
+            animation.repaint();
     }
 }

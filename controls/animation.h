@@ -74,16 +74,23 @@ void paintNow(QWidget& widget);
 // Waits for `done` on the calling thread without taking any event (no timer,
 // input or paint event is dispatched), advancing and repainting only the
 // animation every few milliseconds. A busy pointer is shown meanwhile.
-void waitAnimating(Animation& animation,
-                   const std::function<bool(std::chrono::milliseconds)>& done);
+// `window`, when given, is a window the caller has just shown and wants seen
+// whole (its texts too): it is drawn as well while it awaits its first
+// expose, which a blocked thread never handles.
+void waitAnimating(Animation& animation, const std::function<bool(std::chrono::milliseconds)>& done,
+                   QWidget* window = nullptr);
 
 // Runs op on a worker thread while the calling thread keeps only the
-// animation moving; returns op's result or rethrows its exception. op must
-// not touch widgets: it runs off the UI thread.
-template <class F> std::invoke_result_t<F> runBlocking(Animation& animation, F&& op) {
+// animation moving (and `window`, see waitAnimating); returns op's result or
+// rethrows its exception. op must not touch widgets: it runs off the UI thread.
+template <class F>
+std::invoke_result_t<F> runBlocking(Animation& animation, F&& op, QWidget* window = nullptr) {
     auto result = std::async(std::launch::async, std::forward<F>(op));
-    waitAnimating(animation, [&result](std::chrono::milliseconds slice) {
-        return result.wait_for(slice) == std::future_status::ready;
-    });
+    waitAnimating(
+        animation,
+        [&result](std::chrono::milliseconds slice) {
+            return result.wait_for(slice) == std::future_status::ready;
+        },
+        window);
     return result.get();
 }

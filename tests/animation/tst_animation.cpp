@@ -1,6 +1,7 @@
 #include "controls/animation.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QtTest>
 
@@ -163,15 +164,25 @@ void TestAnimation::playsByItselfAndWraps() {
 
 void TestAnimation::blockingOperationKeepsOnlyTheClipMoving_data() {
     QTest::addColumn<bool>("exposedBefore");
-    QTest::newRow("window already on screen") << true;
+    QTest::addColumn<bool>("wholeWindow");
+    QTest::newRow("window already on screen") << true << false;
     // As the delete does it: shown right before, never painted by the loop.
-    QTest::newRow("window shown just before") << false;
+    QTest::newRow("window shown just before") << false << false;
+    // As copy and move do it: the window's text is to be seen too.
+    QTest::newRow("shown just before, whole window") << false << true;
 }
 
 void TestAnimation::blockingOperationKeepsOnlyTheClipMoving() {
     QFETCH(bool, exposedBefore);
+    QFETCH(bool, wholeWindow);
     QWidget window;
     window.resize(302, 98);
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    window.setPalette(pal);
+    QLabel text(QString::fromLatin1(QTest::currentDataTag()), &window);
+    text.setGeometry(16, 4, 150, 18);
     Animation a(&window);
     a.move(16, 24);
     QVERIFY(a.open(look::clip(look::Clip::CopyFile)));
@@ -202,11 +213,14 @@ void TestAnimation::blockingOperationKeepsOnlyTheClipMoving() {
 
     const auto uiThread = std::this_thread::get_id();
     std::atomic<bool> offThread{false};
-    const int result = runBlocking(a, [&] {
-        offThread = std::this_thread::get_id() != uiThread;
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        return 42;
-    });
+    const int result = runBlocking(
+        a,
+        [&] {
+            offThread = std::this_thread::get_id() != uiThread;
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            return 42;
+        },
+        wholeWindow ? &window : nullptr);
 
     QCOMPARE(result, 42);
     QVERIFY(offThread);
@@ -222,6 +236,14 @@ void TestAnimation::blockingOperationKeepsOnlyTheClipMoving() {
                                 .toImage()
                                 .convertToFormat(QImage::Format_RGB32);
     QCOMPARE(onScreen, a.frameImage(a.currentFrame()).convertToFormat(QImage::Format_RGB32));
+    if (wholeWindow) {
+        // The label's own rendering, and its text differs in every row.
+        const QImage label = window.screen()
+                                 ->grabWindow(window.winId(), 16, 4, 150, 18)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(label, text.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
 
     // Afterwards the missed ticks are not made up: one pass, at most one tick.
     QCoreApplication::processEvents();
