@@ -21,6 +21,11 @@ public:
         if (watched != window_) return false;
         switch (event->type()) {
         case QEvent::Show:
+            // Transient for the main window: above it, and lowered with it
+            // while another program is active.
+            if (QWidget* owner = window_->parentWidget())
+                if (QWindow* handle = window_->windowHandle())
+                    handle->setTransientParent(owner->window()->windowHandle());
             if (!placed_) {
                 placed_ = true;
                 centre();
@@ -105,7 +110,7 @@ void applyFrame(QWidget* window, const FrameSpec& spec) {
         flags = Qt::Window;
         break;
     case Frame::Dialog:
-        flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+        flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
         break;
     case Frame::Tool:

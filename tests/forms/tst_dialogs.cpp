@@ -39,7 +39,6 @@ void write(const QString& path, const QByteArray& data) {
 struct Busy {
     QString prompt;
     bool okEnabled = true, cancelEnabled = true, treeVisible = true, progressVisible = false;
-    int frameBefore = 0, frameAfter = 0;
     QString clockBefore, clockAfter;
 };
 } // namespace
@@ -98,20 +97,20 @@ private slots:
             busy.cancelEnabled = d->CancelC->isEnabled();
             busy.treeVisible = d->DirsC->isVisible();
             busy.progressVisible = forms().Copy_A->isVisible();
-            busy.frameBefore = forms().Copy_A->CopyAn->currentFrame();
             busy.clockBefore = k()->Label4->text();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-            busy.frameAfter = forms().Copy_A->CopyAn->currentFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
             busy.clockAfter = k()->Label4->text();
             return real_.copy(s, t);
         };
+        int frames = 0;
+        connect(forms().Copy_A->CopyAn, &Animation::frameChanged, this, [&frames] { ++frames; });
         k()->setActionsEnabled(true);
         d->OkCClick();
         QCOMPARE(busy.prompt, "Идет копирование...");
         QVERIFY(!busy.okEnabled && !busy.cancelEnabled && !busy.treeVisible);
         QVERIFY(busy.progressVisible);
-        QVERIFY(busy.frameAfter != busy.frameBefore); // the clip kept moving
-        QCOMPARE(busy.clockAfter, busy.clockBefore);  // the clock did not
+        QVERIFY2(frames >= 8, qPrintable(QString::number(frames))); // the clip kept moving
+        QCOMPARE(busy.clockAfter, busy.clockBefore);                // the clock did not
         // Afterwards: idle again and hidden; the file copied byte for byte.
         QVERIFY(!d->isVisible());
         QVERIFY(!forms().Copy_A->isVisible());
