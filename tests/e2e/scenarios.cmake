@@ -1,0 +1,1 @@
+# Registered with tv_e2e_test(NAME SCRIPT [ARGS...]).
