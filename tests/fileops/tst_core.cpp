@@ -538,6 +538,35 @@ private slots:
         if (c.check) c.check(f);
     }
 
+    // A file system without user attributes (ramfs) takes the copy and the
+    // move without them; everything else arrives.
+    void withoutUserAttributes_data() {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copy") << false;
+        QTest::newRow("move") << true;
+    }
+    void withoutUserAttributes() {
+        QFETCH(bool, move);
+        Fixture f;
+        makeFolder(f.path("D/a"));
+        makeFolder(f.path("D/ram"));
+        if (::mount("tv-ram", f.path("D/ram").c_str(), "ramfs", 0, nullptr) != 0)
+            QSKIP("cannot mount a ramfs");
+        f.mounts.push_back(f.path("D/ram"));
+        report(f, "D/a/report.txt");
+        Entry want = read(f.path("D/a/report.txt"));
+        const auto r =
+            move ? fileops::moveFile(f.path("D/a/report.txt"), f.path("D/ram/report.txt"))
+                 : fileops::copyFile(f.path("D/a/report.txt"), f.path("D/ram/report.txt"));
+        QCOMPARE(r.error, 0);
+        Tree expected{{"a", read(f.path("D/a"))}, {"ram", read(f.path("D/ram"))}};
+        if (!move) expected["a/report.txt"] = want;
+        want.xattrs.clear();
+        expected["ram/report.txt"] = want;
+        const std::string d = diff(expected, snapshot(f.disk), {"a/report.txt"});
+        QVERIFY2(d.empty(), ("\n" + d).c_str());
+    }
+
     // A copy or move into the root of the file system tree, seen from a
     // process whose root is a temporary folder.
     void intoRoot_data() {
