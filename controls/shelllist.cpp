@@ -16,13 +16,14 @@
 #include <QPainter>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTreeView>
 #include <stdexcept>
 
 // A flat vector of entries; texts and icons are made when a row is drawn.
 class ShellListModel : public QAbstractTableModel {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit ShellListModel(ShellList* owner) : QAbstractTableModel(owner), m_owner(owner) {}
 
     shell::Entries entries;
 
@@ -39,6 +40,8 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             return col == 0 ? e.display : shell::columnText(e, m_source.value(col, 0));
+        case Qt::EditRole:
+            return col == 0 ? QVariant(e.display) : QVariant();
         case Qt::DecorationRole:
             return col == 0 ? QVariant(icon(e)) : QVariant();
         case Qt::TextAlignmentRole:
@@ -56,7 +59,16 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid()) return Qt::NoItemFlags;
-        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        if (index.column() == 0 && m_owner->m_rename) f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::EditRole || index.column() != 0 || index.row() >= entries.size())
+            return false;
+        const QString name = value.toString();
+        if (name == entries[index.row()].display) return false;
+        return m_owner->renameItem(index.row(), name);
     }
 
     const shell::Columns& columns() const { return m_columns; }
@@ -116,6 +128,7 @@ private:
         return *it;
     }
 
+    ShellList* m_owner;
     shell::Columns m_columns;
     QVector<int> m_source;
     bool m_fileSystem = true;
@@ -140,10 +153,33 @@ public:
             option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
             option->features |= QStyleOptionViewItem::WrapText;
             option->decorationSize = QSize(32, 32);
+            option->text = twoLines(option->text, option->font, cell.width() - 6);
         } else {
             option->decorationSize = QSize(16, 16);
         }
     }
+    // The name under a large icon: wrapped once, the rest elided, so that it
+    // never runs into the row below.
+    static QString twoLines(const QString& text, const QFont& font, int width) {
+        QTextLayout layout(text, font);
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        if (!first.isValid()) {
+            layout.endLayout();
+            return text;
+        }
+        first.setLineWidth(width);
+        const int cut = first.textLength();
+        layout.endLayout();
+        if (cut >= text.size()) return text;
+        const QFontMetrics fm(font);
+        return text.left(cut).trimmed() + QChar::LineSeparator +
+               fm.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, width);
+    }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         if (!report && cell.isValid()) return cell;
         return QStyledItemDelegate::sizeHint(option, index);
@@ -506,6 +542,20 @@ void ShellList::setBusy(bool on) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
+}
+
+void ShellList::setRenameEnabled(bool on) {
+    m_rename = on;
+    const auto triggers =
+        on ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
+           : QAbstractItemView::NoEditTriggers;
+    m_list->setEditTriggers(triggers);
+    m_report->setEditTriggers(triggers);
+}
+
+bool ShellList::renameItem(int item, const QString& newName) {
+    emit renameRequested(item, newName);
+    return false;
 }
 
 void ShellList::showContextMenu(int item, const QPoint& globalPos) {

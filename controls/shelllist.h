@@ -20,6 +20,7 @@ class FolderWatcher;
 } // namespace shell
 
 class ShellList : public QWidget {
+    friend class ShellListModel;
     Q_OBJECT
 public:
     enum class ChangeKind { Text, Image, State };
@@ -67,6 +68,10 @@ public:
     QListView* listView() const { return m_list; }
     QTreeView* reportView() const { return m_report; }
 
+    // In-place editing of names (off until renaming is built on it).
+    void setRenameEnabled(bool on);
+    bool renameEnabled() const { return m_rename; }
+
     // The URL a file's path bytes open as (the bytes percent-encoded as they are).
     static QUrl fileUrl(const QByteArray& path);
 
@@ -80,9 +85,13 @@ signals:
     void loaded();
     // Hooks for the file's context menu and for renaming in place.
     void contextMenuRequested(int item, const QPoint& globalPos);
+    void renameRequested(int item, const QString& newName);
 
 protected:
     virtual void showContextMenu(int item, const QPoint& globalPos);
+    // Called with the name typed in place; true when the item was renamed.
+    // By default raises renameRequested and keeps the old name.
+    virtual bool renameItem(int item, const QString& newName);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -110,6 +119,7 @@ private:
     ViewStyle m_style = LargeIcons;
     bool m_headers = true;
     bool m_grid = false;
+    bool m_rename = false;
     bool m_watching = true;
     bool m_reading = false;
     bool m_again = false;     // the read replaces the items at its end

@@ -45,7 +45,7 @@ public:
 // The namespace below the desktop, one column, nodes read on first expansion.
 class ShellTreeModel : public QAbstractItemModel {
 public:
-    explicit ShellTreeModel(QObject* parent) : QAbstractItemModel(parent) {
+    explicit ShellTreeModel(ShellTree* owner) : QAbstractItemModel(owner), m_owner(owner) {
         m_root = std::make_unique<TreeNode>();
         m_root->fetched = true;
         auto top = std::make_unique<TreeNode>();
@@ -116,8 +116,8 @@ public:
         const TreeNode* n = node(index);
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
-            return role == Qt::DisplayRole ? QVariant(n->place.display) : QVariant();
+        case Qt::EditRole:
+            return n->place.display;
         case Qt::DecorationRole:
             return controls::placeIcon(n->place, n == m_open);
         default:
@@ -126,7 +126,17 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid()) return Qt::NoItemFlags;
-        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        // Only plain folders have a name of their own to change.
+        if (m_owner->m_rename && node(index)->place.kind == shell::Place::Folder)
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::EditRole || !index.isValid() ||
+            value.toString() == node(index)->place.display)
+            return false;
+        return m_owner->renameNode(index, value.toString());
     }
 
     void setOpen(const QModelIndex& index) {
@@ -242,6 +252,7 @@ private:
         return false;
     }
 
+    ShellTree* m_owner;
     std::unique_ptr<TreeNode> m_root; // invisible; its one child is the desktop
     const TreeNode* m_open = nullptr; // node with the open-folder icon
 };
@@ -422,4 +433,15 @@ void ShellTree::focusInEvent(QFocusEvent* event) {
 void ShellTree::focusOutEvent(QFocusEvent* event) {
     QTreeView::focusOutEvent(event);
     viewport()->update();
+}
+
+void ShellTree::setRenameEnabled(bool on) {
+    m_rename = on;
+    setEditTriggers(on ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
+                       : QAbstractItemView::NoEditTriggers);
+}
+
+bool ShellTree::renameNode(const QModelIndex& node, const QString& newName) {
+    emit renameRequested(placeAt(node), newName);
+    return false;
 }

@@ -10,6 +10,7 @@ class FolderWatcher;
 }
 
 class ShellTree : public QTreeView {
+    friend class ShellTreeModel;
     Q_OBJECT
 public:
     explicit ShellTree(QWidget* parent = nullptr);
@@ -44,15 +45,23 @@ public:
     void showPlace(const shell::Place& place);
     void showFolder(const QByteArray& path);
 
+    // In-place editing of folder names (off until renaming is built on it).
+    void setRenameEnabled(bool on);
+    bool renameEnabled() const { return m_rename; }
+
 signals:
     // The user (or the watcher, when the folder went away) selected a folder.
     void placeSelected(const shell::Place& place);
     // Hook for the folder's context menu; the selection is left as it is.
     void contextMenuRequested(const shell::Place& place, const QPoint& globalPos);
+    void renameRequested(const shell::Place& place, const QString& newName);
 
 protected:
     // Hook: by default raises contextMenuRequested for the node under the pointer.
     virtual void showContextMenu(const QModelIndex& node, const QPoint& globalPos);
+    // Called with the name typed in place; true when the folder was renamed.
+    // By default raises renameRequested and keeps the old name.
+    virtual bool renameNode(const QModelIndex& node, const QString& newName);
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -68,5 +77,6 @@ private:
     ShellTreeModel* m_model = nullptr;
     shell::FolderWatcher* m_watcher = nullptr;
     bool m_watching = false;
+    bool m_rename = false;
     int m_quiet = 0; // selection changes made by the program itself
 };

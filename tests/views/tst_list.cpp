@@ -431,6 +431,24 @@ private slots:
         QCOMPARE(menu.count(), 1);
         QCOMPARE(menu.first().at(0).toInt(), 1);
     }
+
+    // Renaming in place is off at start; when on, the typed name goes to the
+    // rename hook and, until that renames anything, the old name stays.
+    void renameHook() {
+        const QByteArray dir = folderWith("rename", {"old name"});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        QAbstractItemModel* m = list.listView()->model();
+        QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable));
+        list.setRenameEnabled(true);
+        QVERIFY(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
+        QSignalSpy rename(&list, &ShellList::renameRequested);
+        QVERIFY(!m->setData(m->index(0, 0), "new name"));
+        QCOMPARE(rename.count(), 1);
+        QCOMPARE(rename.first().at(0).toInt(), 0);
+        QCOMPARE(rename.first().at(1).toString(), QStringLiteral("new name"));
+        QCOMPARE(list.itemText(0), QStringLiteral("old name"));
+    }
 };
 
 DESK_TEST_MAIN(TestList)

@@ -249,6 +249,24 @@ private slots:
         QVERIFY(!childNamed(tree, tree.model()->index(0, 0), "vanishing").isValid());
     }
 
+    void doubleClickExpandsAndCollapses() {
+        treeWith("twice", {"inner"});
+        ShellTree tree;
+        tree.resize(250, 400);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "twice");
+        const QPoint at = tree.visualRect(node).center();
+        QVERIFY(!tree.isExpanded(node));
+        QTest::mousePress(tree.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(tree.isExpanded(node));
+        QCOMPARE(childNames(tree, node), QStringList({"inner"}));
+        QTest::mousePress(tree.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(!tree.isExpanded(node));
+    }
+
     void contextMenuHookLeavesTheSelection() {
         treeWith("menu", {});
         ShellTree tree;
