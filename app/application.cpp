@@ -2,6 +2,7 @@
 
 #include "look/styles.h"
 
+#include <QLocale>
 #include <QMessageBox>
 #include <exception>
 
@@ -24,6 +25,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // Windows are hidden and shown, never closed for good; the loop ends only
     // on a termination request.
     setQuitOnLastWindowClosed(false);
+    // The interface is Russian whatever the system's language: type names
+    // and Qt's own texts follow it. The clock keeps the user's time format.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     look::installLook();
 }
 
