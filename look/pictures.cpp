@@ -202,6 +202,8 @@ const QImage& Background::image() {
 BackgroundPicture::BackgroundPicture(QWidget* parent, Background& picture)
     : QWidget(parent), m_picture(picture) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Only a picture: clicks on it belong to its window.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     if (parent) {
         setGeometry(parent->rect());
         parent->installEventFilter(this);
