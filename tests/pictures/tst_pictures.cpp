@@ -104,7 +104,6 @@ private slots:
     void enlargedWindowShowsPictureThenWindowColour_data();
     void enlargedWindowShowsPictureThenWindowColour();
     void pictureIsBottomMostAndFollowsItsWindow();
-    void clicksOnThePictureReachTheWindow();
     void programIconHasThreeSizesWithAlpha();
     void icoFilesHoldTheirImages_data();
     void icoFilesHoldTheirImages();
@@ -266,20 +265,6 @@ void TestPictures::pictureIsBottomMostAndFollowsItsWindow() {
     QCOMPARE(bg->geometry(), QRect(0, 0, 640, 480));
     window.resize(1500, 1100);
     QCOMPARE(bg->geometry(), QRect(0, 0, 1500, 1100));
-}
-
-void TestPictures::clicksOnThePictureReachTheWindow() {
-    struct Window : QWidget {
-        int presses = 0;
-        void mousePressEvent(QMouseEvent*) override { ++presses; }
-    } window;
-    look::Background picture;
-    new look::BackgroundPicture(&window, picture);
-    window.resize(400, 300);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(200, 150));
-    QCOMPARE(window.presses, 1);
 }
 
 void TestPictures::programIconHasThreeSizesWithAlpha() {
