@@ -91,10 +91,13 @@ void runOk(QWidget* dialog, const Controls& c, Kind kind) {
         fileops::fileName(files->itemPath(files->selectedIndex()).toStdString());
     const std::string dest = fileops::destinationPath(folder.toStdString(), name);
     const std::string source = files->itemPath(files->selectedIndex()).toStdString();
-    const fileops::Result result = runBlocking(*clip, [&] {
-        return kind == Kind::Copy ? fileOperations().copy(source, dest)
-                                  : fileOperations().move(source, dest);
-    });
+    const fileops::Result result = runBlocking(
+        *clip,
+        [&] {
+            return kind == Kind::Copy ? fileOperations().copy(source, dest)
+                                      : fileOperations().move(source, dest);
+        },
+        progressWindow);
 
     progressWindow->hide();
     c.prompt->setText(t.idle);
