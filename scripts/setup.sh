@@ -13,8 +13,8 @@ packages=(
     fonts-liberation2 fonts-dejavu-core xdg-utils qt6-translations-l10n
     # end-to-end tests, benchmarks and the headless run
     xvfb xauth openbox xdotool wmctrl x11-utils imagemagick
-    # package tests
-    dpkg-dev desktop-file-utils appstream
+    # package tests (CPack finds the linked libraries through `file`)
+    dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()
