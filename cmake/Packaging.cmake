@@ -34,10 +34,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The linked libraries (Qt, libjpeg, the C++ runtime) and their versions come
 # from dpkg-shlibdeps; the xcb platform plugin ships in libqt6gui6. Listed
-# here is what the program uses at run time without linking it: icons, fonts
-# with Cyrillic, MIME types, the default-application launcher, Qt's Russian
-# texts.
+# here is what the program uses at run time without linking it: the SVG
+# plugin that draws the icon theme, the icons, fonts with Cyrillic, MIME
+# types, the default-application launcher and Qt's Russian texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "breeze-icon-theme, hicolor-icon-theme, fonts-liberation2, fonts-dejavu-core, shared-mime-info, xdg-utils, qt6-translations-l10n")
+    "libqt6svg6, breeze-icon-theme, hicolor-icon-theme, fonts-liberation2, fonts-dejavu-core, shared-mime-info, xdg-utils, qt6-translations-l10n")
 include(CPack)

@@ -22,7 +22,7 @@ e2e_check "package name tarvidon" test "$(field Package)" = tarvidon
 e2e_check "version 1.1.1.1" test "$(field Version)" = 1.1.1.1
 depends=$(field Depends)
 has_dep() { tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qx "$1"; }
-for p in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo breeze-icon-theme hicolor-icon-theme \
+for p in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 libjpeg62-turbo breeze-icon-theme hicolor-icon-theme \
     fonts-liberation2 shared-mime-info xdg-utils qt6-translations-l10n libc6 libstdc++6; do
     e2e_check "depends on $p" has_dep "$p"
 done
