@@ -34,7 +34,7 @@ struct Seam {
     // Called after each chunk of contents written, with the bytes done so far.
     std::function<void(std::uint64_t)> progress;
     // Take the fallback routes that file systems lacking the fast ones get.
-    bool plainCopy = false;         // no reflink, no copy_file_range
+    bool plainCopy = false;         // no reflink, copy_file_range or sendfile
     bool namedTemporary = false;    // no O_TMPFILE: a hidden temporary name
     bool noRenameNoReplace = false; // no RENAME_NOREPLACE: link + unlink
 };
@@ -49,11 +49,14 @@ Result copyFile(const std::string& source, const std::string& dest, const Seam& 
 
 // Renames `source` (a regular file or a link, which is moved itself) to
 // `dest` without replacing anything there. Across file systems it copies,
-// makes the copy durable, and only then removes the source.
+// makes the copy durable, and only then removes the source; should the source
+// not be removable (EACCES, EPERM) or its name come to hold another file
+// (ESTALE), the copy is taken back. A link to a folder or a special file is
+// refused like the folder or file itself; a dangling link is moved.
 Result moveFile(const std::string& source, const std::string& dest, const Seam& seam = {});
 
-// Removes a regular file or a link (never the link's target) at once.
-// Folders and other special files are refused.
+// Removes a regular file or a link (never the link's target, also a dangling
+// link) at once. Folders, links to them and other special files are refused.
 Result deleteFile(const std::string& path);
 
 } // namespace fileops
