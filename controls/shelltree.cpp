@@ -359,6 +359,19 @@ void ShellTree::showPlace(const shell::Place& place) {
     QModelIndex at = m_model->index(0, 0);
     {
         controls::BusyCursor busy;
+        // Sent away because the selected folder went (the list saw it first):
+        // its branch must not keep showing it.
+        if (sel.isValid() && !controls::placeExists(placeAt(sel))) {
+            QModelIndex up = sel.parent();
+            while (up.isValid() && !controls::placeExists(placeAt(up)))
+                up = up.parent();
+            if (up.isValid()) {
+                ++m_quiet;
+                selectionModel()->clearSelection();
+                m_model->refresh(up, [this](const QModelIndex& x) { return isExpanded(x); });
+                --m_quiet;
+            }
+        }
         for (qsizetype i = 1; i < chain.size(); ++i) {
             QModelIndex next = m_model->child(at, chain[i]);
             if (!next.isValid()) {

@@ -277,9 +277,10 @@ private slots:
         v.tree->showFolder(dir + "/inner");
         QVERIFY(loadAfter(*v.list, [&] { emit v.tree->placeSelected(v.tree->selectedPlace()); }));
         QVERIFY(v.showAll(dir + "/inner"));
-        QSignalSpy current(v.link.get(), &ShellLink::currentChanged);
         desk::removeTree(dir);
         QTRY_VERIFY_WITH_TIMEOUT(v.showAll(desk::desktop()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !childNamed(*v.tree, v.tree->model()->index(0, 0), "removed").isValid(), 5000);
     }
 };
 
