@@ -4,9 +4,23 @@
 #
 #   source "$(dirname "$0")/lib.sh"
 #   e2e_init "$1"            # path of the built program
+#   touch "$E2E_DESKTOP/a.txt"   # prepare the desktop folder before the start
 #   e2e_start_x              # Xvfb + openbox, exports DISPLAY
 #   e2e_start_app            # the program under $E2E_HOME, sets APP_PID
-#   wid=$(e2e_wait_window "Тарвидон" 10) || e2e_fail "no main window"
+#   main=$(e2e_wait_window "Тарвидон" 12) || e2e_fail "no main window"
+#   e2e_click "$main" 290 70
+#   e2e_check "the copy dialog opens" e2e_wait_window "Копировать файл" 5
+#
+# and register the script in tests/e2e with tv_e2e_test(NAME SCRIPT [ARGS]).
+#
+# Windows: e2e_windows, e2e_find_window, e2e_wait_window, e2e_wait_gone,
+#   e2e_is_viewable, e2e_geometry (client), e2e_frame, e2e_outer,
+#   e2e_screen_size, e2e_client_rect
+# Input: e2e_activate, e2e_click, e2e_double_click, e2e_keys, e2e_type,
+#   e2e_resize, e2e_move_resize, e2e_drag_corner
+# Looking: e2e_shot, e2e_shot_framed, e2e_pixels, e2e_pixel, e2e_count_dark
+# Process: e2e_app_alive, e2e_wait_exit (APP_STATUS), e2e_stop
+# Verdicts: e2e_check, e2e_ok, e2e_fail (with a screenshot into $E2E_SHOTS)
 #
 # Everything started here is ended by the EXIT trap, whatever happens.
 
