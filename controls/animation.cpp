@@ -22,16 +22,13 @@ Animation::Animation(QWidget* parent) : QWidget(parent) {
 bool Animation::open(const look::ClipStrip& clip) {
     stop();
     m_clip = clip;
-    if (m_clip.strip.isNull() || m_clip.frames <= 0 || m_clip.rate <= 0) {
+    if (!m_clip.isValid() || m_clip.rate <= 0) {
         m_clip = {};
         m_from = m_to = 1;
         m_frame = 0;
         resize(0, 0);
         return false;
     }
-    m_clip.strip = m_clip.strip.convertToFormat(m_clip.strip.hasAlphaChannel()
-                                                    ? QImage::Format_ARGB32_Premultiplied
-                                                    : QImage::Format_RGB32);
     m_from = 1;
     m_to = m_clip.frames;
     m_frame = 1;
@@ -101,8 +98,8 @@ bool Animation::advanceIfDue() {
     return m_frame != before;
 }
 
-QImage Animation::frameImage(int frame) const {
-    if (m_clip.frames <= 0 || frame < 1 || frame > m_clip.frames) return {};
+QImage Animation::frameImage(int frame) {
+    if (m_clip.frames <= 0 || frame < 1 || frame > m_clip.frames || !m_clip.load()) return {};
     const QSize size = frameSize();
     return m_clip.strip.copy(QRect(QPoint((frame - 1) * size.width(), 0), size));
 }
@@ -111,13 +108,15 @@ void Animation::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QSize size = frameSize();
     const QRect frameRect(QPoint(0, 0), size);
-    if (m_frame >= 1) {
+    // The strip is decoded at the first paint, not when the window is made.
+    const bool drawn = m_frame >= 1 && m_clip.load();
+    if (drawn) {
         const QRect area = event->rect() & frameRect;
         if (!area.isEmpty())
             painter.drawImage(area.topLeft(), m_clip.strip,
                               area.translated((m_frame - 1) * size.width(), 0));
     }
-    const QRegion rest = QRegion(event->rect()) - QRegion(m_frame >= 1 ? frameRect : QRect());
+    const QRegion rest = QRegion(event->rect()) - QRegion(drawn ? frameRect : QRect());
     for (const QRect& r : rest)
         painter.fillRect(r, palette().color(QPalette::Window));
 }
@@ -160,57 +159,6 @@ void paintNow(QWidget& widget) {
     store->endPaint();
     store->flush(area, top->windowHandle());
 }
-
-namespace {
-
-// While a handler waits for its operation, only what puts windows on the
-// screen and paints them gets through: a progress window shown just before
-// must still be mapped and drawn. Input, close requests and timers are
-// dropped, so no handler runs, no click is taken and missed ticks are not
-// made up afterwards.
-class PaintOnly : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::Timer:
-        case QEvent::Close:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::Enter:
-        case QEvent::Leave:
-        case QEvent::HoverEnter:
-        case QEvent::HoverMove:
-        case QEvent::HoverLeave:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::TabletMove:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-        case QEvent::InputMethod:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::NonClientAreaMouseMove:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
-
-} // namespace
 
 void waitAnimating(Animation& animation, const std::function<bool(std::chrono::milliseconds)>& done,
                    QWidget* window) {
