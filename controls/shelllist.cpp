@@ -594,3 +594,12 @@ bool ShellList::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+// Cell sizes and column widths go by the font, which the window sets later.
+void ShellList::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        applyStyle();
+        applyColumns();
+    }
+}

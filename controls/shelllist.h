@@ -93,6 +93,7 @@ protected:
     // By default raises renameRequested and keeps the old name.
     virtual bool renameItem(int item, const QString& newName);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void startRead(bool again);

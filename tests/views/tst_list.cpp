@@ -360,6 +360,21 @@ private slots:
                  QStringLiteral("a.txt"));
     }
 
+    // The window sets the font after making the list: cells and columns follow.
+    void fontSetLaterResizesCellsAndColumns() {
+        const QByteArray dir = folderWith("font", {"a.txt"});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        QFont big = list.font();
+        big.setPixelSize(30);
+        const QSize before = list.listView()->gridSize();
+        list.setFont(big);
+        QVERIFY(list.listView()->gridSize().height() > before.height());
+        list.setViewStyle(ShellList::Report);
+        QCOMPARE(list.reportView()->header()->sectionSize(0),
+                 25 * list.reportView()->fontMetrics().horizontalAdvance('X'));
+    }
+
     // Unticking the headers in the report, going to icons and back: the
     // table still has no headers, and the list stays in its folder.
     void headersStayHiddenAcrossStyles() {
