@@ -21,7 +21,8 @@ public:
     explicit Animation(QWidget* parent = nullptr);
 
     // Takes the clip and the size of its frames; the top-left corner stays.
-    // Returns false (and shows nothing) for an empty clip.
+    // Returns false (and shows nothing) for an empty clip. The pixels are
+    // decoded at the first paint.
     bool open(const look::ClipStrip& clip);
     int frameCount() const { return m_clip.frames; }
     QSize frameSize() const { return m_clip.frameSize(); }
@@ -44,7 +45,9 @@ public:
     bool advanceIfDue();
 
     // The frame as it is drawn, for checks.
-    QImage frameImage(int frame) const;
+    QImage frameImage(int frame);
+    // Whether the clip's pixels have been decoded (at the first paint).
+    bool isLoaded() const { return !m_clip.strip.isNull(); }
 
     QSize sizeHint() const override { return frameSize(); }
 

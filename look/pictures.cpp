@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResource>
@@ -157,21 +158,39 @@ QPixmap largeEmblem() {
     return QPixmap(assetPath("emblem-large.png"));
 }
 
+ClipStrip clipFromFile(const QString& path) {
+    ClipStrip result;
+    result.source = path;
+    // The generator writes the frame count and rate as text before the pixels.
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    const int frames = reader.text(QStringLiteral("Frames")).toInt();
+    const int rate = reader.text(QStringLiteral("Rate")).toInt();
+    if (!size.isValid() || size.isEmpty() || frames <= 0 || size.width() % frames != 0)
+        return result;
+    result.frames = frames;
+    if (rate > 0) result.rate = rate;
+    result.frame = QSize(size.width() / frames, size.height());
+    return result;
+}
+
 ClipStrip clip(Clip which) {
     const char* name = "copy-file.png";
     if (which == Clip::CopyFiles)
         name = "copy-files.png";
     else if (which == Clip::DeleteFile)
         name = "delete-file.png";
-    ClipStrip result;
-    result.strip = QImage(assetPath(name));
-    // The generator writes the frame count and rate as PNG text chunks.
-    result.frames = result.strip.text(QStringLiteral("Frames")).toInt();
-    const int rate = result.strip.text(QStringLiteral("Rate")).toInt();
-    if (rate > 0) result.rate = rate;
-    if (result.frames <= 0 || result.strip.width() % result.frames != 0)
-        result.frames = result.strip.isNull() ? 0 : 1;
-    return result;
+    return clipFromFile(assetPath(name));
+}
+
+bool ClipStrip::load() {
+    if (!strip.isNull()) return true;
+    if (!isValid()) return false;
+    QImage image(source);
+    if (image.size() != QSize(frame.width() * frames, frame.height())) return false;
+    strip = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                          : QImage::Format_RGB32);
+    return true;
 }
 
 Background::Background() : Background(readAsset("background.jpg")) {}

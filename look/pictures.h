@@ -16,18 +16,25 @@ QPixmap emblem();
 // 128 x 128, steel blue on an opaque black square; alpha is only 0 or 255.
 QPixmap largeEmblem();
 
-// The three progress clips, frames laid side by side in one strip.
+// The three progress clips, frames laid side by side in one strip. clip()
+// reads only the file's header; the pixels are decoded by load(), so making
+// the progress windows at start-up costs next to nothing.
 enum class Clip { CopyFile, CopyFiles, DeleteFile };
 
 struct ClipStrip {
-    QImage strip;   // frames side by side, left to right
+    QString source; // the PNG the strip is read from
+    QImage strip;   // frames side by side, left to right; null until loaded
     int frames = 0; // number of frames in the strip
     int rate = 15;  // frames per second
-    QSize frameSize() const {
-        return frames > 0 ? QSize(strip.width() / frames, strip.height()) : QSize();
-    }
+    QSize frame;    // size of one frame
+    QSize frameSize() const { return frame; }
+    bool isValid() const { return frames > 0 && !frame.isEmpty(); }
+    // Decodes the strip once; false when the file is missing or damaged.
+    bool load();
 };
 ClipStrip clip(Clip which);
+// Any strip written by the asset generator (frame count and rate in its text).
+ClipStrip clipFromFile(const QString& path);
 
 // libjpeg, called directly. Both return an empty result on a damaged file.
 struct JpegHeader {

@@ -78,6 +78,10 @@ void TestAnimation::takesTheFrameSizeOfItsClip() {
     QCOMPARE(a.geometry(), QRect(pos, size));
     QCOMPARE(a.frameCount(), frames);
     QCOMPARE(a.currentFrame(), 1);
+    // Its pixels are decoded at the first paint, not at creation.
+    QVERIFY(!a.isLoaded());
+    QCOMPARE(shown(a), a.frameImage(1).convertToFormat(QImage::Format_RGB32));
+    QVERIFY(a.isLoaded());
 }
 
 void TestAnimation::emptyClipShowsNothing() {

@@ -1,5 +1,6 @@
 #include "look/pictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -111,6 +112,8 @@ private slots:
     void largeEmblemIsOpaqueOrTransparentOnly();
     void clipsHaveTheirFramesAndSizes_data();
     void clipsHaveTheirFramesAndSizes();
+    void damagedClipIsRefused_data();
+    void damagedClipIsRefused();
 };
 
 void TestPictures::backgroundIsBaselineRgbOfItsSize() {
@@ -360,10 +363,14 @@ void TestPictures::clipsHaveTheirFramesAndSizes() {
     QFETCH(look::Clip, which);
     QFETCH(int, frames);
     QFETCH(QSize, frameSize);
-    const look::ClipStrip clip = look::clip(which);
+    look::ClipStrip clip = look::clip(which);
     QCOMPARE(clip.frames, frames);
     QCOMPARE(clip.frameSize(), frameSize);
     QCOMPARE(clip.rate, 15);
+    // Only the header was read; the pixels come with load().
+    QVERIFY(clip.strip.isNull());
+    QVERIFY(clip.load());
+    QCOMPARE(clip.strip.size(), QSize(frameSize.width() * frames, frameSize.height()));
     // Something moves from each frame to the next, and the corner is black.
     for (int i = 0; i < frames; ++i) {
         const QImage a = clip.strip.copy(QRect(QPoint(i * frameSize.width(), 0), frameSize));
@@ -372,6 +379,45 @@ void TestPictures::clipsHaveTheirFramesAndSizes() {
         QVERIFY2(a != b, qPrintable(QStringLiteral("frame %1 equals the next").arg(i + 1)));
         QCOMPARE(QColor(a.pixel(frameSize.width() / 2, frameSize.height() - 1)), QColor(Qt::black));
     }
+}
+
+void TestPictures::damagedClipIsRefused_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("frames");
+    QImage strip(30, 10, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    strip.save(&buffer, "PNG");
+    QTest::newRow("no file") << QByteArray() << QString();
+    QTest::newRow("not a picture") << QByteArray("plain text") << QString();
+    QTest::newRow("no frame count") << png << QString();
+    QTest::newRow("frames do not divide the width") << png << QStringLiteral("7");
+    QTest::newRow("negative frame count") << png << QStringLiteral("-3");
+}
+
+void TestPictures::damagedClipIsRefused() {
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, frames);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("clip.png"));
+    if (!contents.isEmpty()) {
+        QImage image;
+        if (image.loadFromData(contents, "PNG") && !frames.isEmpty())
+            image.setText(QStringLiteral("Frames"), frames);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (image.isNull())
+            f.write(contents);
+        else
+            QVERIFY(image.save(&f, "PNG"));
+    }
+    look::ClipStrip clip = look::clipFromFile(path);
+    QVERIFY(!clip.isValid());
+    QVERIFY(!clip.load());
+    QVERIFY(clip.strip.isNull());
 }
 
 QTEST_MAIN(TestPictures)
