@@ -4,6 +4,7 @@
 // the operations the program installs (its file operation core).
 #include "shell/paste.h"
 #include "shell/places.h"
+#include <QLineEdit>
 #include <QList>
 #include <QModelIndex>
 #include <QObject>
@@ -12,7 +13,7 @@
 #include <functional>
 
 class QAbstractItemView;
-class QLineEdit;
+class QKeyEvent;
 class ShellList;
 class ShellProperties;
 class ShellTree;
@@ -78,6 +79,7 @@ private:
         QPersistentModelIndex index;
     };
 
+    void pasteInto(const QByteArray& folder, ShellTree* from, const QPersistentModelIndex& node);
     void popup(const ShellCommandList& commands, const QPoint& globalPos, QWidget* parent);
     void afterChange(ShellTree* tree, const QModelIndex& node, bool removed);
     void rereadLists();

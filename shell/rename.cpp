@@ -59,7 +59,8 @@ RenameOutcome renameItem(const QByteArray& path, const QByteArray& newName) {
 }
 
 QString renameFailedText(const QString& newName) {
-    return QStringLiteral("Rename to %1 failed").arg(newName);
+    // Control characters (a NUL above all) shown as their pictures.
+    return QStringLiteral("Rename to %1 failed").arg(decodeName(newName.toUtf8()));
 }
 
 } // namespace shell

@@ -20,7 +20,8 @@ struct RenameOutcome {
 // nothing to do.
 RenameOutcome renameItem(const QByteArray& path, const QByteArray& newName);
 
-// The error text of a refused rename: "Rename to NAME failed".
+// The error text of a refused rename: "Rename to NAME failed" (control
+// characters of NAME shown as visible pictures).
 QString renameFailedText(const QString& newName);
 
 } // namespace shell

@@ -1,0 +1,161 @@
+#include "controls/shellproperties.h"
+#include "controls/flatbutton.h"
+#include "look/styles.h"
+#include "shell/iteminfo.h"
+#include "shell/paths.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kName = QStringLiteral("Имя");
+const QString kType = QStringLiteral("Тип");
+const QString kTarget = QStringLiteral("Ссылается на");
+const QString kLocation = QStringLiteral("Расположение");
+const QString kSize = QStringLiteral("Размер");
+const QString kContains = QStringLiteral("Содержит");
+const QString kModified = QStringLiteral("Изменён");
+const QString kAccessed = QStringLiteral("Открыт");
+const QString kOwner = QStringLiteral("Владелец");
+const QString kGroup = QStringLiteral("Группа");
+const QString kRights = QStringLiteral("Права");
+
+// "1 файл", "2 файла", "5 файлов".
+QString counted(qint64 n, const char16_t* one, const char16_t* few, const char16_t* many) {
+    const qint64 t = n % 100, u = n % 10;
+    const char16_t* w = (t >= 11 && t <= 14) ? many
+                        : u == 1             ? one
+                        : (u >= 2 && u <= 4) ? few
+                                             : many;
+    return QString::number(n) + u' ' + QString::fromUtf16(w);
+}
+
+QString contentText(qint64 files, qint64 folders) {
+    return counted(files, u"файл", u"файла", u"файлов") + QStringLiteral(", ") +
+           counted(folders, u"папка", u"папки", u"папок");
+}
+
+} // namespace
+
+ShellProperties::ShellProperties(const QByteArray& path, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::Dialog) {
+    build();
+    const shell::ItemInfo info = shell::itemInfo(path);
+    setWindowTitle(QStringLiteral("Свойства: ") + info.name);
+    addRow(kName, info.name);
+    if (!info.ok) {
+        addRow(kLocation, info.location);
+        addRow(kType, QStringLiteral("не удалось прочитать"));
+        return;
+    }
+    addRow(kType, info.type);
+    if (info.link) addRow(kTarget, info.linkTarget);
+    addRow(kLocation, info.location);
+    if (info.folder) {
+        addRow(kSize, QStringLiteral("подсчёт…"));
+        addRow(kContains, QStringLiteral("подсчёт…"));
+    } else {
+        addRow(kSize, shell::sizeText(info.size));
+    }
+    addRow(kModified, shell::timeText(info.mtime));
+    addRow(kAccessed, shell::timeText(info.atime));
+    addRow(kOwner, QStringLiteral("%1 (%2)").arg(info.owner).arg(info.uid));
+    addRow(kGroup, QStringLiteral("%1 (%2)").arg(info.group).arg(info.gid));
+    addRow(kRights, shell::permissionText(info.mode) + QStringLiteral(" (") +
+                        shell::octalText(info.mode) + u')');
+    if (info.folder) {
+        m_counter = new shell::FolderCounter(this);
+        connect(m_counter, &shell::FolderCounter::counted, this, &ShellProperties::onCounted);
+        m_counting = true;
+        m_counter->start(path);
+    }
+}
+
+ShellProperties::ShellProperties(const shell::Place& place, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::Dialog) {
+    build();
+    setWindowTitle(QStringLiteral("Свойства: ") + place.display);
+    addRow(kName, place.display);
+    addRow(kType, place.kind == shell::Place::Computer ? QStringLiteral("компьютер")
+                                                       : QStringLiteral("место"));
+    const shell::Places volumes = shell::children(place, false);
+    addRow(kContains, counted(volumes.size(), u"том", u"тома", u"томов"));
+}
+
+ShellProperties::~ShellProperties() = default;
+
+void ShellProperties::build() {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+    look::apply(this, look::TextStyle::Body);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 10);
+    m_form = new QFormLayout;
+    m_form->setLabelAlignment(Qt::AlignLeft);
+    m_form->setHorizontalSpacing(14);
+    m_form->setVerticalSpacing(6);
+    outer->addLayout(m_form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* close = new FlatButton(QStringLiteral("Закрыть"), this);
+    look::apply(close, look::TextStyle::Body);
+    close->setFixedSize(80, 22);
+    connect(close, &FlatButton::clicked, this, &QWidget::close);
+    buttons->addWidget(close);
+    outer->addSpacing(8);
+    outer->addLayout(buttons);
+    setMinimumWidth(340);
+}
+
+void ShellProperties::addRow(const QString& caption, const QString& value) {
+    auto* name = new QLabel(caption + u':', this);
+    auto* text = new QLabel(value, this);
+    look::apply(name, look::TextStyle::Body);
+    look::apply(text, look::TextStyle::Body);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setMaximumWidth(420);
+    m_form->addRow(name, text);
+    m_values.insert(caption, text);
+    m_order.append(caption);
+}
+
+void ShellProperties::setRow(const QString& caption, const QString& value) {
+    if (QLabel* l = m_values.value(caption)) l->setText(value);
+}
+
+QString ShellProperties::field(const QString& caption) const {
+    const QLabel* l = m_values.value(caption);
+    return l ? l->text() : QString();
+}
+
+QStringList ShellProperties::captions() const {
+    return m_order;
+}
+
+void ShellProperties::onCounted(qint64 bytes, qint64 files, qint64 folders, bool done) {
+    const QString more = done ? QString() : QStringLiteral(" …");
+    setRow(kSize, shell::sizeText(bytes) + more);
+    setRow(kContains, contentText(files, folders) + more);
+    if (done) {
+        m_counting = false;
+        emit countFinished();
+    }
+}
+
+void ShellProperties::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,489 @@
+// The shell's commands on the views: what the menus hold and what each
+// command does on disk and in the list and the trees; rename in place.
+#include "controls/shellcommands.h"
+#include "controls/shelllist.h"
+#include "controls/shellproperties.h"
+#include "controls/shelltree.h"
+#include "fileops/fileops.h"
+#include "fixture.h"
+#include "look/styles.h"
+#include "shell/clipboard.h"
+#include "shell/trash.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+shell::OpResult wrap(const fileops::Result& r) {
+    return {r.error, r.reason};
+}
+
+shell::FileOperations coreOps() {
+    return {
+        [](const std::string& s, const std::string& d) { return wrap(fileops::copyFile(s, d)); },
+        [](const std::string& s, const std::string& d) { return wrap(fileops::moveFile(s, d)); }};
+}
+
+QModelIndex childNamed(const ShellTree& tree, const QModelIndex& node, const QString& name) {
+    const QAbstractItemModel* m = tree.model();
+    for (int i = 0; i < m->rowCount(node); ++i)
+        if (m->index(i, 0, node).data().toString() == name) return m->index(i, 0, node);
+    return {};
+}
+
+bool showAndWait(ShellList& list, const QByteArray& folder) {
+    QSignalSpy loaded(&list, &ShellList::loaded);
+    list.showFolder(folder);
+    return loaded.count() > 0 || loaded.wait(5000);
+}
+
+int rowOf(const ShellList& list, const QString& name) {
+    for (int i = 0; i < list.count(); ++i)
+        if (list.itemText(i) == name) return i;
+    return -1;
+}
+
+// A folder on the desktop, so that it is a node of every tree.
+QByteArray onDesktop(const QByteArray& name) {
+    const QByteArray path = fx::desktop() + "/" + name;
+    fx::removeTree(path);
+    fx::makeFolder(path);
+    return path;
+}
+
+// Catches what "Открыть" hands to the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+QStringList allOf(const char* const* texts) {
+    QStringList out;
+    for (; *texts; ++texts)
+        out.append(QString::fromUtf8(*texts));
+    return out;
+}
+
+} // namespace
+
+class TestMenus : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QGuiApplication::clipboard()->clear(); }
+
+    void listMenus() {
+        const QByteArray dir = onDesktop("m-list");
+        fx::makeFile(dir + "/a.txt", "a");
+        ShellList list;
+        QVERIFY(showAndWait(list, dir));
+        ShellCommands cmds;
+        cmds.attachList(&list);
+        static const char* const file[] = {"Открыть", "Вырезать", "Копировать", "Переименовать",
+                                           "Удалить", "Свойства", nullptr};
+        QCOMPARE(ShellCommands::texts(cmds.commandsFor(&list, 0)), allOf(file));
+        static const char* const empty[] = {"Вставить", "Свойства", nullptr};
+        QCOMPARE(ShellCommands::texts(cmds.commandsFor(&list, -1)), allOf(empty));
+        // Paste is offered only with files on the clipboard.
+        QVERIFY(!ShellCommands::run(cmds.commandsFor(&list, -1), QStringLiteral("Вставить")));
+    }
+
+    void treeMenus() {
+        onDesktop("m-tree");
+        ShellTree tree;
+        ShellCommands cmds;
+        cmds.attachTree(&tree);
+        const QModelIndex desk = tree.model()->index(0, 0);
+        static const char* const folder[] = {"Открыть",       "Вырезать", "Копировать", "Вставить",
+                                             "Переименовать", "Удалить",  "Свойства",   nullptr};
+        QCOMPARE(ShellCommands::texts(cmds.commandsFor(&tree, childNamed(tree, desk, "m-tree"))),
+                 allOf(folder));
+        static const char* const computer[] = {"Открыть", "Свойства", nullptr};
+        QCOMPARE(ShellCommands::texts(cmds.commandsFor(&tree, childNamed(tree, desk, "Компьютер"))),
+                 allOf(computer));
+        static const char* const fixed[] = {"Открыть", "Вставить", "Свойства", nullptr};
+        QCOMPARE(ShellCommands::texts(cmds.commandsFor(&tree, desk)), allOf(fixed));
+    }
+
+    // A file copied from the list, pasted on a folder of the tree twice: the
+    // second copy gets a free name; the branch shows a pasted folder.
+    void copyAndPasteIntoATreeFolder() {
+        const QByteArray src = onDesktop("m-src");
+        const QByteArray dst = onDesktop("m-dst");
+        fx::makeFile(src + "/note.txt", "note");
+        fx::makeFolder(src + "/inner");
+        ShellList list;
+        QVERIFY(showAndWait(list, src));
+        ShellTree tree;
+        ShellCommands cmds;
+        cmds.setOperations(coreOps());
+        cmds.attachList(&list);
+        cmds.attachTree(&tree);
+
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&list, rowOf(list, "note.txt")), "Копировать"));
+        const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+        QCOMPARE(clip->data("x-special/gnome-copied-files"),
+                 "copy\n" + shell::pathToUri(src + "/note.txt"));
+        QCOMPARE(clip->data("text/uri-list"), shell::pathToUri(src + "/note.txt") + "\r\n");
+
+        const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-dst");
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, node), "Вставить"));
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, node), "Вставить"));
+        QCOMPARE(fx::content(dst + "/note.txt"), QByteArray("note"));
+        QCOMPARE(fx::content(dst + "/note (2).txt"), QByteArray("note"));
+        QCOMPARE(fx::content(src + "/note.txt"), QByteArray("note"));
+
+        // A folder from another file manager's clipboard.
+        QGuiApplication::clipboard()->setMimeData(
+            shell::encodeFiles({{src + "/inner"}, false}).release());
+        tree.expand(node);
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, node), "Вставить"));
+        QVERIFY(fx::isFolder(dst + "/inner"));
+        QVERIFY(childNamed(tree, node, "inner").isValid());
+    }
+
+    // Cut in the list, paste into the list's empty space of another folder.
+    void cutAndPasteMoves() {
+        const QByteArray src = onDesktop("m-cut-src");
+        const QByteArray dst = onDesktop("m-cut-dst");
+        fx::makeFile(src + "/moving.txt", "m");
+        ShellList list;
+        QVERIFY(showAndWait(list, src));
+        ShellCommands cmds;
+        cmds.setOperations(coreOps());
+        cmds.attachList(&list);
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&list, rowOf(list, "moving.txt")), "Вырезать"));
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("application/x-kde-cutselection"),
+                 QByteArray("1"));
+        QVERIFY(showAndWait(list, dst));
+        QSignalSpy loaded(&list, &ShellList::loaded);
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&list, -1), "Вставить"));
+        QVERIFY(loaded.wait(5000));
+        QVERIFY(!fx::exists(src + "/moving.txt"));
+        QCOMPARE(fx::content(dst + "/moving.txt"), QByteArray("m"));
+        QVERIFY(rowOf(list, "moving.txt") >= 0);
+        QVERIFY(!ShellCommands::clipboardHasFiles()); // the cut is used up
+    }
+
+    void pasteFailureIsReported() {
+        const QByteArray src = onDesktop("m-fail-src");
+        const QByteArray dst = onDesktop("m-fail-dst");
+        fx::makeFile(src + "/x.txt", "x");
+        ShellCommands cmds;
+        shell::FileOperations ops = coreOps();
+        ops.copy = [](const std::string&, const std::string&) {
+            return shell::OpResult{ENOSPC, "No space left on device"};
+        };
+        cmds.setOperations(ops);
+        cmds.copyToClipboard({src + "/x.txt"}, false);
+        try {
+            cmds.pasteInto(dst);
+            QFAIL("no error raised");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(
+                QString::fromUtf8(e.what()),
+                QStringLiteral("Не удалось скопировать «x.txt» в папку «%1»: на диске нет места")
+                    .arg(QString::fromUtf8(dst)));
+        }
+        QVERIFY(!fx::exists(dst + "/x.txt"));
+    }
+
+    void deleteFromTheList() {
+        const QByteArray dir = onDesktop("m-del");
+        fx::makeFile(dir + "/gone.txt", "g");
+        fx::makeFile(dir + "/stays.txt", "s");
+        ShellList list;
+        QVERIFY(showAndWait(list, dir));
+        ShellCommands cmds;
+        cmds.attachList(&list);
+        QStringList asked;
+        bool answer = false;
+        cmds.setConfirm([&](const QString& q) {
+            asked.append(q);
+            return answer;
+        });
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&list, rowOf(list, "stays.txt")), "Удалить"));
+        QCOMPARE(asked, QStringList{QStringLiteral("Переместить файл «stays.txt» в корзину?")});
+        QVERIFY(fx::exists(dir + "/stays.txt"));
+
+        answer = true;
+        QSignalSpy loaded(&list, &ShellList::loaded);
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&list, rowOf(list, "gone.txt")), "Удалить"));
+        QVERIFY(loaded.wait(5000));
+        QVERIFY(!fx::exists(dir + "/gone.txt"));
+        QCOMPARE(fx::content(fx::trash() + "/files/gone.txt"), QByteArray("g"));
+        QCOMPARE(shell::readTrashInfo(fx::trash() + "/info/gone.txt.trashinfo")->originalPath,
+                 dir + "/gone.txt");
+        QCOMPARE(rowOf(list, "gone.txt"), -1);
+        QVERIFY(rowOf(list, "stays.txt") >= 0);
+    }
+
+    // The node goes; the selection elsewhere stays; a refusal deletes nothing.
+    void deleteFromTheTree() {
+        const QByteArray dir = onDesktop("m-deltree");
+        fx::makeFile(dir + "/inside", "i");
+        onDesktop("m-keep");
+        ShellTree tree;
+        ShellCommands cmds;
+        cmds.attachTree(&tree);
+        QString asked;
+        cmds.setConfirm([&](const QString& q) {
+            asked = q;
+            return true;
+        });
+        const QModelIndex desk = tree.model()->index(0, 0);
+        tree.showFolder(fx::desktop() + "/m-keep");
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, childNamed(tree, desk, "m-deltree")),
+                                   "Удалить"));
+        QVERIFY(asked.contains(QStringLiteral("«m-deltree»")));
+        QVERIFY(!fx::exists(dir));
+        QCOMPARE(fx::content(fx::trash() + "/files/m-deltree/inside"), QByteArray("i"));
+        QVERIFY(!childNamed(tree, desk, "m-deltree").isValid());
+        QCOMPARE(tree.selectedPlace().display, QStringLiteral("m-keep"));
+
+        // A Trash that cannot be made: said so, nothing deleted.
+        const QByteArray data = fx::home() + "/nodata";
+        fx::removeTree(data);
+        fx::makeFile(data, "a file where the data folder should be");
+        qputenv("XDG_DATA_HOME", data);
+        bool raised = false;
+        try {
+            ShellCommands::run(cmds.commandsFor(&tree, childNamed(tree, desk, "m-keep")),
+                               "Удалить");
+        } catch (const std::runtime_error& e) {
+            raised = QString::fromUtf8(e.what()).contains(QStringLiteral("Ничего не удалено"));
+        }
+        qputenv("XDG_DATA_HOME", fx::home() + "/.local/share");
+        QVERIFY(raised);
+        QVERIFY(fx::isFolder(fx::desktop() + "/m-keep"));
+        QVERIFY(childNamed(tree, desk, "m-keep").isValid());
+    }
+
+    void openCommands() {
+        const QByteArray dir = onDesktop("m-open");
+        fx::makeFolder(dir + "/deeper");
+        const QByteArray odd = "\xcf\xf0\xe8 #1.txt";
+        fx::makeFile(dir + "/" + odd, "o");
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        ShellList list;
+        QVERIFY(showAndWait(list, dir));
+        ShellTree tree;
+        ShellCommands cmds;
+        cmds.attachList(&list);
+        cmds.attachTree(&tree);
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&list, 0), "Открыть"));
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(catcher.urls.first().toEncoded(), shell::pathToUri(dir + "/" + odd));
+
+        QSignalSpy selected(&tree, &ShellTree::placeSelected);
+        const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-open");
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, node), "Открыть"));
+        QCOMPARE(tree.selectedPlace().path, dir);
+        QVERIFY(tree.isExpanded(node));
+        QCOMPARE(selected.count(), 1); // the linked views follow
+    }
+
+    void rightClickKeepsTheTreeSelection() {
+        onDesktop("m-right");
+        ShellTree tree;
+        tree.resize(250, 400);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        ShellCommands cmds;
+        cmds.attachTree(&tree);
+        const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-right");
+        QTest::mousePress(tree.viewport(), Qt::RightButton, {}, tree.visualRect(node).center());
+        QTest::mouseRelease(tree.viewport(), Qt::RightButton, {}, tree.visualRect(node).center());
+        QCOMPARE(tree.selectedPlace().kind, shell::Place::Desktop);
+    }
+
+    void renameRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("dot") << "."
+                             << ".";
+        QTest::newRow("dot dot") << ".."
+                                 << "..";
+        QTest::newRow("slash") << "a/b"
+                               << "a/b";
+        QTest::newRow("nul") << QString(QChar(0)) + "x" << QStringLiteral("\u2400x");
+        QTest::newRow("taken") << "taken.txt"
+                               << "taken.txt";
+    }
+    void renameRefused() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        const QByteArray dir = onDesktop("m-ren");
+        fx::makeFile(dir + "/mine.txt", "m");
+        fx::makeFile(dir + "/taken.txt", "t");
+        ShellList list;
+        QVERIFY(showAndWait(list, dir));
+        ShellCommands cmds;
+        QString error;
+        try {
+            cmds.renameInList(&list, rowOf(list, "mine.txt"), name);
+        } catch (const std::runtime_error& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(error, QStringLiteral("Rename to %1 failed").arg(shown));
+        QCOMPARE(fx::content(dir + "/mine.txt"), QByteArray("m"));
+        QCOMPARE(fx::content(dir + "/taken.txt"), QByteArray("t"));
+    }
+
+    // F2 opens the editor with the name but not its extension selected; Enter
+    // applies it and the renamed file is selected.
+    void renameInPlaceInTheList() {
+        const QByteArray dir = onDesktop("m-inplace");
+        fx::makeFile(dir + "/report.final.txt", "r");
+        ShellList list;
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(showAndWait(list, dir));
+        ShellCommands cmds;
+        cmds.attachList(&list);
+        list.setSelectedIndex(0);
+        list.currentView()->setFocus();
+        QTest::keyClick(list.currentView(), Qt::Key_F2);
+        QLineEdit* edit = cmds.renameEditor();
+        QVERIFY(edit);
+        QCOMPARE(edit->selectedText(), QStringLiteral("report.final"));
+        edit->setText(QStringLiteral("отчёт.txt"));
+        QSignalSpy loaded(&list, &ShellList::loaded);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(!cmds.renameEditor());
+        QCOMPARE(fx::content(dir + "/отчёт.txt"), QByteArray("r"));
+        QVERIFY(!fx::exists(dir + "/report.final.txt"));
+        QVERIFY(loaded.wait(5000));
+        QCOMPARE(list.itemText(list.selectedIndex()), QStringLiteral("отчёт.txt"));
+
+        // Esc leaves the name as it was.
+        QTest::keyClick(list.currentView(), Qt::Key_F2);
+        QVERIFY(cmds.renameEditor());
+        cmds.renameEditor()->setText("other.txt");
+        QTest::keyClick(cmds.renameEditor(), Qt::Key_Escape);
+        QVERIFY(!cmds.renameEditor());
+        QVERIFY(fx::exists(dir + "/отчёт.txt"));
+        QVERIFY(!fx::exists(dir + "/other.txt"));
+    }
+
+    void renameInPlaceRefusedShowsTheError() {
+        const QByteArray dir = onDesktop("m-inplace2");
+        fx::makeFile(dir + "/a.txt", "a");
+        fx::makeFile(dir + "/b.txt", "b");
+        ShellList list;
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(showAndWait(list, dir));
+        ShellCommands cmds;
+        cmds.attachList(&list);
+        list.setSelectedIndex(rowOf(list, "a.txt"));
+        list.currentView()->setFocus();
+        QTest::keyClick(list.currentView(), Qt::Key_F2);
+        QVERIFY(cmds.renameEditor());
+        cmds.renameEditor()->setText("b.txt");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 QTest::keyClick(cmds.renameEditor(), Qt::Key_Return));
+        QCOMPARE(fx::content(dir + "/a.txt"), QByteArray("a"));
+        QCOMPARE(fx::content(dir + "/b.txt"), QByteArray("b"));
+    }
+
+    void slowSecondClickRenames() {
+        const QByteArray dir = onDesktop("m-slow");
+        fx::makeFile(dir + "/click.me", "c");
+        ShellList list;
+        list.setViewStyle(ShellList::Report);
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(showAndWait(list, dir));
+        ShellCommands cmds;
+        cmds.attachList(&list);
+        QAbstractItemView* view = list.currentView();
+        const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(list.selectedIndex(), 0);
+        QVERIFY(!cmds.renameEditor());
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(cmds.renameEditor());
+        QCOMPARE(cmds.renameEditor()->selectedText(), QStringLiteral("click"));
+    }
+
+    // The tree: F2 on a folder renames it and the selection goes with it;
+    // the desktop, the computer and home do not open an editor at all.
+    void renameInTheTree() {
+        const QByteArray dir = onDesktop("m-tree-old");
+        fx::makeFolder(dir + "/child");
+        fx::removeTree(fx::desktop() + "/m-tree.new");
+        ShellTree tree;
+        tree.resize(300, 400);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        ShellCommands cmds;
+        cmds.attachTree(&tree);
+        tree.showFolder(dir + "/child");
+        QSignalSpy selected(&tree, &ShellTree::placeSelected);
+        const QModelIndex desk = tree.model()->index(0, 0);
+        cmds.startRename(&tree, childNamed(tree, desk, "m-tree-old"));
+        QVERIFY(cmds.renameEditor());
+        QCOMPARE(cmds.renameEditor()->selectedText(), QStringLiteral("m-tree-old"));
+        cmds.renameEditor()->setText("m-tree.new");
+        QTest::keyClick(cmds.renameEditor(), Qt::Key_Return);
+        QVERIFY(fx::isFolder(fx::desktop() + "/m-tree.new/child"));
+        QVERIFY(childNamed(tree, desk, "m-tree.new").isValid());
+        QVERIFY(!childNamed(tree, desk, "m-tree-old").isValid());
+        QCOMPARE(tree.selectedPlace().path, fx::desktop() + "/m-tree.new/child");
+        QVERIFY(selected.count() >= 1);
+        QCOMPARE(selected.last().at(0).value<shell::Place>().path,
+                 fx::desktop() + "/m-tree.new/child");
+
+        for (const QModelIndex& fixed : {desk, childNamed(tree, desk, "Компьютер")}) {
+            tree.selectionModel()->setCurrentIndex(fixed, QItemSelectionModel::ClearAndSelect);
+            tree.setFocus();
+            QTest::keyClick(&tree, Qt::Key_F2);
+            QVERIFY(!cmds.renameEditor());
+            cmds.renameInTree(&tree, fixed, "whatever"); // no message either
+        }
+        QVERIFY(!fx::exists(fx::home() + "/whatever"));
+    }
+
+    void propertiesByAltEnter() {
+        const QByteArray dir = onDesktop("m-props");
+        fx::makeFile(dir + "/p.txt", QByteArray(1536, 'p'));
+        ShellList list;
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(showAndWait(list, dir));
+        ShellCommands cmds;
+        cmds.attachList(&list);
+        list.setSelectedIndex(0);
+        list.currentView()->setFocus();
+        QTest::keyClick(list.currentView(), Qt::Key_Return, Qt::AltModifier);
+        ShellProperties* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<ShellProperties*>(w); p && p->isVisible()) window = p;
+        QVERIFY(window);
+        QCOMPARE(window->field("Имя"), QStringLiteral("p.txt"));
+        QCOMPARE(window->field("Размер"), QStringLiteral("1536 байт (1,5 КБ)"));
+        QCOMPARE(window->field("Расположение"), QString::fromUtf8(dir));
+        window->close(); // deletes itself
+    }
+};
+
+FX_TEST_MAIN(TestMenus, QApplication)
+#include "tst_menus.moc"
