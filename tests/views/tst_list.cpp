@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListView>
 #include <QProcess>
 #include <QSignalSpy>
@@ -423,13 +424,33 @@ private slots:
         QCOMPARE(pixel(), base);
     }
 
+    // The selected file keeps its highlight while another control has the
+    // focus, and while the window is not active.
     void selectionStaysHighlightedWithoutFocus() {
-        ShellList list;
-        for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(list.listView()),
-                                     static_cast<QAbstractItemView*>(list.reportView())}) {
-            const QPalette p = v->palette();
-            QCOMPARE(p.color(QPalette::Inactive, QPalette::Highlight),
-                     p.color(QPalette::Active, QPalette::Highlight));
+        const QByteArray dir = folderWith("highlight", {"a", "b"});
+        QWidget window;
+        auto* list = new ShellList(&window);
+        auto* other = new QLineEdit(&window);
+        list->setGeometry(0, 0, 300, 200);
+        other->setGeometry(0, 210, 100, 20);
+        QVERIFY(loadAfter(*list, [&] { list->showFolder(dir); }));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        list->setSelectedIndex(1);
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        for (auto style : {ShellList::LargeIcons, ShellList::Report}) {
+            list->setViewStyle(style);
+            QAbstractItemView* v = list->currentView();
+            const QRect r = v->visualRect(v->model()->index(1, 0));
+            const QColor hl = v->palette().color(QPalette::Active, QPalette::Highlight);
+            const QImage img = v->viewport()->grab().toImage();
+            int lit = 0;
+            for (int x = r.left(); x <= r.right(); ++x)
+                lit += img.pixelColor(x, r.top() + 1) == hl;
+            QVERIFY2(lit > r.width() / 2, qPrintable(QString::number(lit)));
+            QCOMPARE(v->palette().color(QPalette::Inactive, QPalette::Highlight), hl);
         }
     }
 
