@@ -1,1 +1,2 @@
 # Registered with tv_e2e_test(NAME SCRIPT [ARGS...]).
+tv_e2e_test(browse_views browse_views.sh)

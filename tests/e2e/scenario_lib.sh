@@ -1,0 +1,152 @@
+# Helpers shared by the browsing, dialog and quit scenarios, on top of lib.sh.
+# Positions are client coordinates of the windows as the program lays them
+# out at their creation size.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+MAIN=""
+
+# Main window: buttons (centres) and views.
+BTN_COPY=(719 99)
+BTN_MOVE=(720 139)
+BTN_DEL=(721 179)
+BTN_ABOUT=(718 453)
+BTN_QUIT=(720 493)
+BTN_REFRESH=(95 517)
+RADIO_REPORT=(669 264)
+LIST_RECT=(261 42 383 460)   # inside the list's border
+LIST_EMPTY=(560 470)         # a spot of the list no item covers (few files)
+SELECTOR_RECT=(34 42 200 18) # the selector's text field
+CLOCK_RECT=(47 535 90 24)    # the clock, a little wider than at design
+# Large icons: the first item's icon; the next ones follow every 77 pixels.
+ICON1=(299 58)
+
+# Dialogs: Ok / Cancel of the copy and move dialogs, Yes / No of the delete
+# dialog and of the quit window, Ok of the About box.
+DLG_OK=(340 195)
+DLG_CANCEL=(340 223)
+DEL_YES=(140 107)
+DEL_NO=(220 107)
+QUIT_YES=(148 115)
+QUIT_NO=(228 115)
+ABOUT_OK=(396 171)
+
+# tree_row_y N: the y of row N (0 = the desktop) of the main window's tree,
+# while it is scrolled to the top; dlg_tree_row_y the same in a dialog.
+tree_row_y() { echo $((75 + 18 * $1)); }
+dlg_tree_row_y() { echo $((51 + 18 * $1)); }
+# Where a node's name starts at depth D (1 = the desktop's folders).
+tree_text_x() { echo $((78 + 19 * ($1 - 1) + 8)); }
+dlg_tree_text_x() { echo $((94 + 19 * ($1 - 1) + 8)); }
+# The expand button of a node at depth D in the main tree.
+tree_button_x() { echo $((43 + 19 * ($1 - 1))); }
+
+# sc_start PROGRAM: X server, program, main window shown (MAIN); prepare the
+# desktop before calling it.
+sc_start() {
+    e2e_start_app
+    MAIN=$(e2e_wait_window "Тарвидон" 15) || e2e_fail "no main window within 15 s of start"
+    e2e_settle "$MAIN"
+    sc_wait 5 sc_list_drawn || e2e_fail "the file list was never drawn"
+}
+
+# The list shows something other than plain white (an icon, a name).
+sc_list_drawn() { [ "$(sc_lit "$MAIN" "${LIST_RECT[@]}" 200)" -gt 0 ]; }
+
+# sc_wait TIMEOUT_S COMMAND...: polls COMMAND until it succeeds.
+sc_wait() {
+    local deadline=$(($(e2e_now_ms) + $1 * 1000))
+    shift
+    until "$@"; do
+        [ "$(e2e_now_ms)" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+# sc_sig WID X Y W H: a fingerprint of what a client rectangle shows.
+sc_sig() {
+    local x y w h
+    read -r x y w h <<<"$(e2e_client_rect "$@")"
+    import -window root -crop "${w}x$h+$x+$y" +repage -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-32
+}
+
+# sc_lit WID X Y W H [LIMIT]: how many pixels of a client rectangle are not
+# near white (some channel below LIMIT, default 200): text and icons on a
+# white view.
+sc_lit() {
+    local wid=$1 lim=${6:-200}
+    e2e_pixels $(e2e_client_rect "$wid" "$2" "$3" "$4" "$5") |
+        awk -v lim="$lim" '$3 < lim || $4 < lim || $5 < lim { n++ } END { print n + 0 }'
+}
+
+# sc_bright WID X Y W H [LIMIT]: pixels with every channel at or above LIMIT
+# (default 240): white text on the dark background.
+sc_bright() {
+    local wid=$1 lim=${6:-240}
+    e2e_pixels $(e2e_client_rect "$wid" "$2" "$3" "$4" "$5") |
+        awk -v lim="$lim" '$3 >= lim && $4 >= lim && $5 >= lim { n++ } END { print n + 0 }'
+}
+
+# sc_sig_changes TIMEOUT_S WID X Y W H OLD: waits until the rectangle no
+# longer shows the picture OLD.
+sc_sig_differs() { [ "$(sc_sig "$2" "$3" "$4" "$5" "$6")" != "$1" ]; }
+sc_sig_changes() {
+    local t=$1 old=$7
+    shift
+    sc_wait "$t" sc_sig_differs "$old" "$1" "$2" "$3" "$4" "$5"
+}
+
+# sc_other_window TITLE NOT_WID: a shown window of the program with this
+# title that is not NOT_WID (the error box bears the main window's title).
+sc_other_window() {
+    local id
+    for id in $(e2e_windows | awk -F'\t' -v t="$1" '$2 == t { print $1 }'); do
+        [ $((id)) -eq $(($2)) ] && continue
+        e2e_is_viewable "$id" && { echo "$id"; return 0; }
+    done
+    return 1
+}
+sc_wait_other_window() {
+    local deadline=$(($(e2e_now_ms) + $3 * 1000)) id
+    while :; do
+        id=$(sc_other_window "$1" "$2") && { echo "$id"; return 0; }
+        [ "$(e2e_now_ms)" -lt "$deadline" ] || return 1
+        sleep 0.03
+    done
+}
+
+# sc_no_window_for TITLE SECONDS: no window with this title shows up within
+# that time.
+sc_no_window_for() { ! e2e_wait_window "$1" "$2" >/dev/null; }
+
+# sc_open_dialog BUTTON_X BUTTON_Y TITLE: clicks a main window button and
+# waits for the dialog; prints its id.
+sc_open_dialog() {
+    e2e_click "$MAIN" "$1" "$2"
+    e2e_wait_window "$3" 5
+}
+
+# sc_select NAME: selects a file of the list by typing its name, as a user
+# would after clicking an empty spot of the list.
+sc_select() {
+    e2e_activate "$MAIN"
+    e2e_click "$MAIN" "${LIST_EMPTY[@]}"
+    sleep 0.2
+    xdotool type --delay 30 -- "$1"
+    sleep 0.2
+}
+
+# sc_delete_through_ui: "Удалить", then "Да"; waits for the dialog to go.
+sc_delete_through_ui() {
+    local d
+    d=$(sc_open_dialog "${BTN_DEL[@]}" "Удаление файла") || e2e_fail "no \"Удаление файла\" window after \"Удалить\""
+    e2e_click "$d" "${DEL_YES[@]}"
+    e2e_wait_gone "Удаление файла" 10 || e2e_fail "the delete dialog stayed open after \"Да\""
+}
+
+# sc_gone PATH / sc_there PATH: the file is absent / present.
+sc_gone() { [ ! -e "$1" ] && [ ! -L "$1" ]; }
+sc_there() { [ -e "$1" ]; }
+
+# sc_elapsed_s: seconds since the scenario began, for the log.
+SC_T0=$(e2e_now_ms)
+sc_elapsed() { echo "$((($(e2e_now_ms) - SC_T0) / 100))" | sed 's/.$/.&/'; }
