@@ -144,9 +144,10 @@ private slots:
                 if (stop) ::pause();
             };
             fileops::Seam seam;
-            if (Kill(when) == Kill::BeforePublish)
-                seam.beforePublish = [&] { tell(true); };
-            else
+            if (Kill(when) == Kill::BeforePublish) seam.beforePublish = [&] { tell(true); };
+            if (Kill(when) == Kill::Running)
+                seam.beforePublish = [&] { (void)!::write(pipeFd[1], "p", 1); };
+            if (Kill(when) != Kill::BeforePublish)
                 seam.progress = [&](std::uint64_t done) {
                     if (Kill(when) == Kill::Running)
                         tell(false);
@@ -163,13 +164,15 @@ private slots:
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        const bool published = ::read(pipeFd[0], &c, 1) == 1; // the child is gone: no blocking
         ::close(pipeFd[0]);
         QVERIFY2(reached, "the child never got into the copy");
-        if (WIFEXITED(status)) QSKIP("the copy finished before the kill arrived");
+        if (WIFEXITED(status) || published) QSKIP("the copy was complete before the kill arrived");
         QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
         QVERIFY2(snapshot(folder).empty(), "something was left in the destination folder");
-        if (where != "disk") QCOMPARE(freeBlocks(folder), freeBefore);
+        // Only the private tmpfs has no other users whose files come and go.
+        if (where == "tmpfs") QCOMPARE(freeBlocks(folder), freeBefore);
         struct stat now;
         QVERIFY(::stat(source_.c_str(), &now) == 0);
         QCOMPARE(now.st_ino, sourceStat_.st_ino);
