@@ -13,6 +13,7 @@
 #include "forms/formset.h"
 #include "forms/move.h"
 #include "forms/quit.h"
+#include "forms/shellops.h"
 #include "look/pictures.h"
 
 #include <QCheckBox>
@@ -169,6 +170,9 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
         if (manager.allowsInteraction()) manager.cancel();
         FormCloseQuery();
     });
+
+    // The shell's menus, rename in place and properties on the list and the tree.
+    attachShellCommands(this, Files, {Dirs});
 }
 
 void TKorvane::setActionsEnabled(bool on) {
