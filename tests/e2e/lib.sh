@@ -44,6 +44,7 @@ e2e_now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
 # e2e_init [PROGRAM]: temporary folders, a home with a Desktop folder, traps.
 e2e_init() {
     E2E_APP=${1:-${TV_APP:-}}
+    [ -z "$E2E_APP" ] || E2E_APP=$(realpath -m -- "$E2E_APP") # the program starts in $E2E_HOME
     local tool
     for tool in Xvfb openbox xdotool wmctrl xwininfo xprop import; do
         command -v "$tool" >/dev/null || { echo "missing tool: $tool (run scripts/setup.sh)" >&2; exit 2; }
