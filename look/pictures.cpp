@@ -109,6 +109,67 @@ bool jpegDecode(const unsigned char* data, unsigned long length, unsigned char* 
     return true;
 }
 
+// An interrupted decode, resumed as more rows are wanted.
+struct RowDecoder {
+    jpeg_decompress_struct info;
+    JpegError err;
+    bool live = false;
+};
+
+bool rowsStart(RowDecoder* d, const unsigned char* data, unsigned long length, int width,
+               int height) {
+    d->info.err = jpeg_std_error(&d->err.mgr);
+    d->err.mgr.error_exit = jpegErrorExit;
+    d->err.mgr.emit_message = jpegSilent;
+    if (setjmp(d->err.jump)) {
+        jpeg_destroy_decompress(&d->info);
+        d->live = false;
+        return false;
+    }
+    jpeg_create_decompress(&d->info);
+    d->live = true;
+    jpeg_mem_src(&d->info, data, length);
+    jpeg_read_header(&d->info, TRUE);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    d->info.out_color_space = JCS_EXT_BGRX;
+#else
+    d->info.out_color_space = JCS_EXT_XRGB;
+#endif
+    jpeg_start_decompress(&d->info);
+    if (int(d->info.output_width) != width || int(d->info.output_height) != height ||
+        d->info.output_components != 4) {
+        jpeg_destroy_decompress(&d->info);
+        d->live = false;
+        return false;
+    }
+    return true;
+}
+
+// Decodes on to row `upTo`; returns the rows done, or -1 on a damaged file.
+int rowsContinue(RowDecoder* d, unsigned char* pixels, long stride, int upTo) {
+    if (setjmp(d->err.jump)) {
+        jpeg_destroy_decompress(&d->info);
+        d->live = false;
+        return -1;
+    }
+    while (int(d->info.output_scanline) < upTo) {
+        JSAMPROW row = pixels + long(d->info.output_scanline) * stride;
+        jpeg_read_scanlines(&d->info, &row, 1);
+    }
+    const int done = int(d->info.output_scanline);
+    if (d->info.output_scanline >= d->info.output_height) {
+        jpeg_finish_decompress(&d->info);
+        jpeg_destroy_decompress(&d->info);
+        d->live = false;
+    }
+    return done;
+}
+
+void rowsAbandon(RowDecoder* d) {
+    if (d->live) jpeg_destroy_decompress(&d->info);
+    d->live = false;
+}
+
 const unsigned char* bytes(const QByteArray& data) {
     return reinterpret_cast<const unsigned char*>(data.constData());
 }
@@ -193,10 +254,18 @@ bool ClipStrip::load() {
     return true;
 }
 
+struct Background::Decoder {
+    RowDecoder rows;
+};
+
 Background::Background() : Background(readAsset("background.jpg")) {}
 
 Background::Background(QByteArray jpeg)
     : m_jpeg(std::move(jpeg)), m_header(readJpegHeader(m_jpeg)) {}
+
+Background::~Background() {
+    if (m_decoder) rowsAbandon(&m_decoder->rows);
+}
 
 Background& Background::shared() {
     QCoreApplication* app = QCoreApplication::instance();
@@ -207,13 +276,48 @@ Background& Background::shared() {
     return holder->picture;
 }
 
+void Background::fail() {
+    if (m_decoder) rowsAbandon(&m_decoder->rows);
+    m_decoder.reset();
+    m_image = QImage();
+    m_jpeg = QByteArray();
+}
+
 const QImage& Background::image() {
-    if (!m_decoded) {
-        m_decoded = true;
+    return image(m_header.size.height());
+}
+
+const QImage& Background::image(int rows) {
+    if (!m_started) {
+        m_started = true;
         ++m_decodeCount;
-        m_image = decodeJpeg(m_jpeg);
-        // The file is not needed once its pixels are out.
-        m_jpeg = QByteArray();
+        if (!m_header.valid()) {
+            fail();
+            return m_image;
+        }
+        m_image = QImage(m_header.size, QImage::Format_RGB32);
+        m_decoder = std::make_unique<Decoder>();
+        if (m_image.isNull() ||
+            !rowsStart(&m_decoder->rows, bytes(m_jpeg), static_cast<unsigned long>(m_jpeg.size()),
+                       m_image.width(), m_image.height())) {
+            fail();
+            return m_image;
+        }
+    }
+    rows = qMin(rows, m_image.height());
+    if (m_decoder && rows > m_rows) {
+        const int done =
+            rowsContinue(&m_decoder->rows, m_image.bits(), long(m_image.bytesPerLine()), rows);
+        if (done < 0) {
+            fail();
+            return m_image;
+        }
+        m_rows = done;
+        if (m_rows >= m_image.height()) {
+            // The file is not needed once all its pixels are out.
+            m_decoder.reset();
+            m_jpeg = QByteArray();
+        }
     }
     return m_image;
 }
@@ -241,7 +345,7 @@ void BackgroundPicture::paintEvent(QPaintEvent* event) {
     const QRect area = event->rect();
     const QRect pictureArea = QRect(QPoint(0, 0), m_picture.size()) & area;
     if (!pictureArea.isEmpty()) {
-        const QImage& image = m_picture.image();
+        const QImage& image = m_picture.image(pictureArea.bottom() + 1);
         if (!image.isNull())
             painter.drawImage(pictureArea.topLeft(), image, pictureArea);
         else

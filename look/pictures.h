@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QWidget>
 
+#include <memory>
+
 namespace look {
 
 // The program icon with its 16, 32 and 48 pixel images.
@@ -47,13 +49,16 @@ JpegHeader readJpegHeader(const QByteArray& data);
 QImage decodeJpeg(const QByteArray& data);
 
 // The background picture. Only the header is read when it is made; the
-// pixels are decoded at the first image() call and then kept, so every
-// window that shows the picture shares one decoded copy.
+// pixels are decoded when first asked for, top to bottom and only as far down
+// as asked, and then kept, so every window that shows the picture shares one
+// decoded copy and the small splash does not wait for the whole picture.
+// UI thread only.
 class Background {
 public:
     // The program's picture from the resources.
     Background();
     explicit Background(QByteArray jpeg);
+    ~Background();
     Background(const Background&) = delete;
     Background& operator=(const Background&) = delete;
 
@@ -61,15 +66,24 @@ public:
     static Background& shared();
 
     QSize size() const { return m_header.size; }
+    // The whole picture, or one whose first `rows` rows are decoded; the
+    // rows below are not to be drawn yet. Null when the file is damaged.
     const QImage& image();
-    bool isDecoded() const { return m_decoded; }
+    const QImage& image(int rows);
+    bool isDecoded() const { return m_started; }
+    int decodedRows() const { return m_rows; }
     int decodeCount() const { return m_decodeCount; }
 
 private:
+    struct Decoder;
+    void fail();
+
     QByteArray m_jpeg;
     JpegHeader m_header;
     QImage m_image;
-    bool m_decoded = false;
+    std::unique_ptr<Decoder> m_decoder;
+    bool m_started = false;
+    int m_rows = 0;
     int m_decodeCount = 0;
 };
 

@@ -188,23 +188,34 @@ void TestPictures::creatingWindowsReadsOnlyTheHeader() {
 
 void TestPictures::decodedOnceForAllWindows() {
     look::Background picture;
+    // The splash first, then taller windows, as at start-up.
+    const int heights[] = {102, 261, 138, 566, 188, 98, 1000};
     std::vector<std::unique_ptr<QWidget>> windows;
-    for (int i = 0; i < 7; ++i) {
+    for (int h : heights) {
         windows.push_back(std::make_unique<QWidget>());
         new look::BackgroundPicture(windows.back().get(), picture);
-        windows.back()->resize(300 + 10 * i, 200);
+        windows.back()->resize(430, h);
     }
     QCOMPARE(picture.decodeCount(), 0);
-    for (auto& w : windows) {
-        const QImage shot = w->grab().toImage();
-        QCOMPARE(shot.pixel(5, 5), picture.image().pixel(5, 5));
+    const QImage expected = look::decodeJpeg(resource(QStringLiteral("background.jpg")));
+    QVERIFY(!expected.isNull());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const QImage shot = windows[i]->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int rows = std::min(heights[i], expected.height());
+        QCOMPARE(shot.copy(0, 0, 430, rows), expected.copy(0, 0, 430, rows));
+        if (i == 0) {
+            // The splash needs only its own rows, not the whole picture.
+            QVERIFY(picture.decodedRows() >= 102);
+            QVERIFY(picture.decodedRows() < expected.height());
+        }
     }
     QCOMPARE(picture.decodeCount(), 1);
-    // Painting again decodes nothing more.
+    QCOMPARE(picture.decodedRows(), expected.height());
+    // Painting again decodes nothing more, and the whole agrees with a
+    // decode in one go.
     windows.front()->grab();
     QCOMPARE(picture.decodeCount(), 1);
-    // The pixels agree with an independent decode.
-    QCOMPARE(picture.image(), look::decodeJpeg(resource(QStringLiteral("background.jpg"))));
+    QCOMPARE(picture.image(), expected);
 }
 
 void TestPictures::sharedPictureIsOneInstance() {
