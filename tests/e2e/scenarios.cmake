@@ -2,3 +2,4 @@
 tv_e2e_test(browse_views browse_views.sh)
 tv_e2e_test(actions_buttons actions_buttons.sh)
 tv_e2e_test(dialogs_ops dialogs_ops.sh)
+tv_e2e_test(dialogs_progress dialogs_progress.sh)
