@@ -140,7 +140,10 @@ void ShellCommands::attachTree(ShellTree* tree) {
     m_trees.append(tree);
     connect(tree, &ShellTree::contextMenuRequested, this,
             [this, tree](const shell::Place& place, const QPoint& pos) {
-                const QModelIndex node = tree->indexOf(place);
+                // The node under the pointer: a folder can stand in two branches.
+                QModelIndex node = tree->indexAt(tree->viewport()->mapFromGlobal(pos));
+                if (!node.isValid() || !controls::samePlace(tree->placeAt(node), place))
+                    node = tree->indexOf(place);
                 if (node.isValid()) popup(commandsFor(tree, node), pos, tree);
             });
     tree->installEventFilter(this);
