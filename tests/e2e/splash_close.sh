@@ -13,7 +13,15 @@ splash=$(e2e_wait_window "SplashForm" 10) || e2e_fail "no splash window within 1
 sleep 1
 case $how in
 wmctrl) wmctrl -ic "$splash" ;;
-altf4) e2e_keys "$splash" alt+F4 ;;
+altf4)
+    # The key goes to the focused window: wait until the splash has the focus.
+    for _ in $(seq 1 60); do
+        e2e_activate "$splash"
+        [ "$(($(xdotool getactivewindow 2>/dev/null || echo 0)))" = "$((splash))" ] && break
+        sleep 0.05
+    done
+    xdotool key alt+F4
+    ;;
 *) e2e_fail "unknown way of closing: $how" ;;
 esac
 e2e_log "asked the window manager to close the splash ($how)"
