@@ -40,13 +40,15 @@ dlg_tree_text_x() { echo $((94 + 19 * ($1 - 1) + 8)); }
 # The expand button of a node at depth D in the main tree.
 tree_button_x() { echo $((43 + 19 * ($1 - 1))); }
 
-# sc_start PROGRAM: X server, program, main window shown (MAIN); prepare the
-# desktop before calling it.
+# sc_start: starts the program and waits for the main window (MAIN) with
+# the desktop's files drawn; prepare the desktop before calling it.
 sc_start() {
     e2e_start_app
     MAIN=$(e2e_wait_window "Тарвидон" 15) || e2e_fail "no main window within 15 s of start"
     e2e_settle "$MAIN"
-    sc_wait 5 sc_list_drawn || e2e_fail "the file list was never drawn"
+    if [ -n "$(find "$E2E_DESKTOP" -mindepth 1 -maxdepth 1 ! -type d -print -quit)" ]; then
+        sc_wait 5 sc_list_drawn || e2e_fail "the desktop's files were never drawn in the list"
+    fi
 }
 
 # The list shows something other than plain white (an icon, a name).
@@ -146,7 +148,3 @@ sc_delete_through_ui() {
 # sc_gone PATH / sc_there PATH: the file is absent / present.
 sc_gone() { [ ! -e "$1" ] && [ ! -L "$1" ]; }
 sc_there() { [ -e "$1" ]; }
-
-# sc_elapsed_s: seconds since the scenario began, for the log.
-SC_T0=$(e2e_now_ms)
-sc_elapsed() { echo "$((($(e2e_now_ms) - SC_T0) / 100))" | sed 's/.$/.&/'; }
