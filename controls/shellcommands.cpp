@@ -119,7 +119,12 @@ void ShellCommands::setConfirm(std::function<bool(const QString&)> confirm) {
 }
 
 bool ShellCommands::isFixed(const shell::Place& place) {
-    return place.kind != shell::Place::Folder;
+    if (place.kind != shell::Place::Folder) return true;
+    // The desktop's and home's folders also stand under other nodes.
+    QByteArray path = place.path;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path == shell::desktopPath() || path == shell::homePath();
 }
 
 // ---- attaching ----
@@ -191,7 +196,7 @@ ShellCommandList ShellCommands::commandsFor(ShellList* list, int item) {
     out.append({kRename, true, [this, guard, path] {
                     if (!guard) return;
                     for (int i = 0; i < guard->count(); ++i)
-                        if (guard->itemPath(i) == path) startRename(guard, i);
+                        if (guard->itemPath(i) == path) return startRename(guard, i);
                 }});
     out.append({kDelete, true, [this, guard, path] {
                     if (trash(path, false) && guard) guard->reread();
@@ -536,7 +541,9 @@ bool ShellCommands::eventFilter(QObject* watched, QEvent* event) {
             // A second click on the item already selected renames it, unless it
             // turns out to be a double click.
             m_slowClick.stop();
+            // On the item itself: a tree's expand button is not part of it.
             const bool again = row.isValid() && mouse->modifiers() == Qt::NoModifier &&
+                               view->visualRect(at).contains(mouse->position().toPoint()) &&
                                view->selectionModel()->isSelected(row) &&
                                view->selectionModel()->currentIndex().siblingAtColumn(0) == row &&
                                view->hasFocus() && !m_editor;

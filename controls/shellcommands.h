@@ -67,7 +67,8 @@ public:
     QLineEdit* renameEditor() const { return m_editor; }
 
     // Places whose name never changes and that are not deleted or cut:
-    // the desktop, the computer, home, volume roots.
+    // the desktop, the computer, home, volume roots (and the desktop's and
+    // home's folders wherever they appear).
     static bool isFixed(const shell::Place& place);
 
 protected:

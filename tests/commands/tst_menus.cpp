@@ -112,6 +112,13 @@ private slots:
                  allOf(computer));
         static const char* const fixed[] = {"Открыть", "Вставить", "Свойства", nullptr};
         QCOMPARE(ShellCommands::texts(cmds.commandsFor(&tree, desk)), allOf(fixed));
+        // The desktop's own folder, where it stands under home, is no less fixed.
+        const QModelIndex home = childNamed(tree, desk, "Домашняя папка");
+        tree.model()->fetchMore(home);
+        const QModelIndex deskFolder = childNamed(tree, home, "Desktop");
+        QVERIFY(deskFolder.isValid());
+        QCOMPARE(ShellCommands::texts(cmds.commandsFor(&tree, deskFolder)), allOf(fixed));
+        QCOMPARE(ShellCommands::texts(cmds.commandsFor(&tree, home)), allOf(fixed));
     }
 
     // A file copied from the list, pasted on a folder of the tree twice: the
@@ -421,6 +428,29 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QTRY_VERIFY(cmds.renameEditor());
         QCOMPARE(cmds.renameEditor()->selectedText(), QStringLiteral("click"));
+    }
+
+    // A slow second click on a selected node's expand button only expands.
+    void slowClickOnTheExpandButton() {
+        const QByteArray dir = onDesktop("m-branch");
+        fx::makeFolder(dir + "/kid");
+        ShellTree tree;
+        tree.resize(300, 400);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        ShellCommands cmds;
+        cmds.attachTree(&tree);
+        const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-branch");
+        tree.selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+        tree.setFocus();
+        const QRect r = tree.visualRect(node);
+        const QPoint button(r.left() - tree.indentation() / 2, r.center().y());
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, button);
+        QTest::qWait(QApplication::doubleClickInterval() + 200);
+        QVERIFY(!cmds.renameEditor());
+        // On the name it does rename.
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, r.center());
+        QTRY_VERIFY(cmds.renameEditor());
     }
 
     // The tree: F2 on a folder renames it and the selection goes with it;
