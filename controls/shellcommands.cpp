@@ -181,7 +181,9 @@ ShellCommandList ShellCommands::commandsFor(ShellList* list, int item) {
         // The list's own folder, from its empty space.
         const QByteArray folder = place.path;
         out.append({kPaste, clipboardHasFiles(), [this, folder] { pasteInto(folder); }});
-        out.append({kProperties, true, [this, place, list] { showProperties(place, list); }});
+        out.append({kProperties, true, [this, place, guard = QPointer<ShellList>(list)] {
+                        showProperties(place, guard);
+                    }});
         return out;
     }
     const QByteArray path = list->itemPath(item);
