@@ -44,8 +44,8 @@ private slots:
         QTest::newRow("one kilobyte") << qint64(1024) << "1024 байт (1,0 КБ)";
         QTest::newRow("one and a half") << qint64(1536) << "1536 байт (1,5 КБ)";
         QTest::newRow("megabytes") << qint64(10) * 1024 * 1024 << "10485760 байт (10,0 МБ)";
-        QTest::newRow("gigabytes") << qint64(5) * 1024 * 1024 * 1024 + 512 * 1024 * 1024
-                                   << "5905580032 байт (5,5 ГБ)";
+        QTest::newRow("gigabytes")
+            << qint64(5) * 1024 * 1024 * 1024 + 512 * 1024 * 1024 << "5905580032 байт (5,5 ГБ)";
     }
     void sizes() {
         QFETCH(qint64, bytes);
@@ -57,12 +57,18 @@ private slots:
         QTest::addColumn<uint>("mode");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("octal");
-        QTest::newRow("755") << 0755u << "rwxr-xr-x" << "755";
-        QTest::newRow("640") << 0640u << "rw-r-----" << "640";
-        QTest::newRow("000") << 0u << "---------" << "000";
-        QTest::newRow("setuid") << 04755u << "rwsr-xr-x" << "4755";
-        QTest::newRow("setgid no x") << 02644u << "rw-r-Sr--" << "2644";
-        QTest::newRow("sticky") << 01777u << "rwxrwxrwt" << "1777";
+        QTest::newRow("755") << 0755u << "rwxr-xr-x"
+                             << "755";
+        QTest::newRow("640") << 0640u << "rw-r-----"
+                             << "640";
+        QTest::newRow("000") << 0u << "---------"
+                             << "000";
+        QTest::newRow("setuid") << 04755u << "rwsr-xr-x"
+                                << "4755";
+        QTest::newRow("setgid no x") << 02644u << "rw-r-Sr--"
+                                     << "2644";
+        QTest::newRow("sticky") << 01777u << "rwxrwxrwt"
+                                << "1777";
     }
     void permissions() {
         QFETCH(uint, mode);
@@ -81,9 +87,8 @@ private slots:
         const QDateTime accessed(QDate(2021, 11, 12), QTime(13, 14, 15));
         setTimes(path, modified, accessed);
         ShellProperties window(path);
-        QCOMPARE(window.captions(),
-                 (QStringList{"Имя", "Тип", "Расположение", "Размер", "Изменён", "Открыт",
-                              "Владелец", "Группа", "Права"}));
+        QCOMPARE(window.captions(), (QStringList{"Имя", "Тип", "Расположение", "Размер", "Изменён",
+                                                 "Открыт", "Владелец", "Группа", "Права"}));
         QCOMPARE(window.field("Имя"), QStringLiteral("При.txt")); // Windows-1251 bytes
         QCOMPARE(window.field("Тип"), shell::itemInfo(path).type);
         QVERIFY(!window.field("Тип").isEmpty());
