@@ -1,5 +1,6 @@
 #include "controls/label.h"
 
+#include <QEvent>
 #include <QPainter>
 
 Label::Label(const QString& text, look::TextStyle style, QWidget* parent)
@@ -37,7 +38,19 @@ int Label::textFlags() const {
     return Qt::AlignLeft | Qt::AlignTop | (wrap_ ? Qt::TextWordWrap : 0);
 }
 
+bool Label::event(QEvent* event) {
+    if (event->type() == QEvent::Polish && unfitted_) fit();
+    return QWidget::event(event);
+}
+
 void Label::fit() {
+    // Measuring loads the font; a window not yet shown waits for its first
+    // showing (polish), so creating the windows stays cheap.
+    if (!testAttribute(Qt::WA_WState_Polished) && !window()->isVisible()) {
+        unfitted_ = true;
+        return;
+    }
+    unfitted_ = false;
     const QFontMetrics fm(font());
     QSize size;
     if (wrap_) {

@@ -20,6 +20,7 @@ public:
     void setBackground(const QColor& colour);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -30,4 +31,5 @@ private:
     bool wrap_ = false;
     int wrapWidth_ = 0;
     QColor background_;
+    bool unfitted_ = false;
 };

@@ -98,13 +98,24 @@ void ShellCombo::rebuild() {
     clear();
     int current = 0;
     for (qsizetype i = 0; i < places.size(); ++i) {
-        addItem(controls::placeIcon(places[i]), places[i].display);
+        addItem(m_iconsShown ? controls::placeIcon(places[i]) : QIcon(), places[i].display);
         setItemData(int(i), depths[i], DepthRole);
         if (depths[i] == chain.size() - 1 && controls::samePlace(places[i], m_current))
             current = int(i);
     }
     m_places = places;
     setCurrentIndex(current);
+}
+
+void ShellCombo::showEvent(QShowEvent* event) {
+    // Icons come from the theme, which is costly to open: not before the
+    // selector is first seen.
+    if (!m_iconsShown) {
+        m_iconsShown = true;
+        for (int i = 0; i < m_places.size(); ++i)
+            setItemIcon(i, controls::placeIcon(m_places[i]));
+    }
+    QComboBox::showEvent(event);
 }
 
 void ShellCombo::onActivated(int index) {

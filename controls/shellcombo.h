@@ -25,6 +25,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
@@ -32,4 +33,5 @@ private:
 
     shell::Place m_current;
     shell::Places m_places; // parallel to the entries
+    bool m_iconsShown = false;
 };

@@ -398,7 +398,8 @@ void ShellList::applyColumns() {
     const shell::Columns& cols = m_model->columns();
     for (int i = 0; i < cols.size(); ++i)
         m_report->header()->resizeSection(i, cols[i].widthChars * x);
-    m_report->setHeaderHidden(!m_headers);
+    // Showing a header that already shows makes a hidden one measure itself.
+    if (m_report->isHeaderHidden() == m_headers) m_report->setHeaderHidden(!m_headers);
 }
 
 void ShellList::showPlace(const shell::Place& place) {
