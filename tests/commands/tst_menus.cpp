@@ -142,8 +142,16 @@ private slots:
                  "copy\n" + shell::pathToUri(src + "/note.txt"));
         QCOMPARE(clip->data("text/uri-list"), shell::pathToUri(src + "/note.txt") + "\r\n");
 
+        // The list, not watching, shows the folder pasted into: only the
+        // command's own re-read can bring the file in.
+        list.setWatching(false);
+        QVERIFY(showAndWait(list, dst));
+        QCOMPARE(list.count(), 0);
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-dst");
+        QSignalSpy loaded(&list, &ShellList::loaded);
         QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, node), "Вставить"));
+        QVERIFY(loaded.wait(5000));
+        QVERIFY(rowOf(list, "note.txt") >= 0);
         QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, node), "Вставить"));
         QCOMPARE(fx::content(dst + "/note.txt"), QByteArray("note"));
         QCOMPARE(fx::content(dst + "/note (2).txt"), QByteArray("note"));
@@ -204,6 +212,27 @@ private slots:
         QVERIFY(!fx::exists(dst + "/x.txt"));
     }
 
+    // Ctrl+C and Ctrl+V in the list: a copy beside the original.
+    void clipboardKeys() {
+        const QByteArray dir = onDesktop("m-keys");
+        fx::makeFile(dir + "/k.txt", "k");
+        ShellList list;
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(showAndWait(list, dir));
+        ShellCommands cmds;
+        cmds.setOperations(coreOps());
+        cmds.attachList(&list);
+        list.setSelectedIndex(0);
+        list.currentView()->setFocus();
+        QTest::keyClick(list.currentView(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(shell::decodeFiles(QGuiApplication::clipboard()->mimeData()).paths,
+                 QList<QByteArray>{dir + "/k.txt"});
+        QTest::keyClick(list.currentView(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(fx::content(dir + "/k (2).txt"), QByteArray("k"));
+    }
+
     void deleteFromTheList() {
         const QByteArray dir = onDesktop("m-del");
         fx::makeFile(dir + "/gone.txt", "g");
@@ -247,10 +276,16 @@ private slots:
             asked = q;
             return true;
         });
+        ShellList list;
+        list.setWatching(false);
+        QVERIFY(showAndWait(list, fx::desktop() + "/m-keep"));
+        cmds.attachList(&list);
         const QModelIndex desk = tree.model()->index(0, 0);
         tree.showFolder(fx::desktop() + "/m-keep");
+        QSignalSpy loaded(&list, &ShellList::loaded);
         QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, childNamed(tree, desk, "m-deltree")),
                                    "Удалить"));
+        QVERIFY(loaded.count() > 0 || loaded.wait(5000)); // the list read its folder again
         QVERIFY(asked.contains(QStringLiteral("«m-deltree»")));
         QVERIFY(!fx::exists(dir));
         QCOMPARE(fx::content(fx::trash() + "/files/m-deltree/inside"), QByteArray("i"));
