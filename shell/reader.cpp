@@ -25,8 +25,8 @@ struct FolderReader::State {
     std::shared_ptr<std::atomic<quint64>> generation = std::make_shared<std::atomic<quint64>>(0);
     bool busy = false;
     // The read being handed over, batch by batch.
-    Entries pending;
-    qsizetype next = 0;
+    std::vector<Entries> pending;
+    size_t next = 0;
     bool ok = true;
     int error = 0;
     QTimer deliver;
@@ -48,9 +48,8 @@ FolderReader::FolderReader(QObject* parent) : QObject(parent), d(std::make_uniqu
     d->deliver.setInterval(0);
     connect(&d->deliver, &QTimer::timeout, this, [this] {
         if (d->next < d->pending.size()) {
-            const qsizetype n = qMin(BatchSize, d->pending.size() - d->next);
-            const Entries part = d->pending.mid(d->next, n);
-            d->next += n;
+            const Entries part = std::move(d->pending[d->next]);
+            ++d->next;
             const quint64 gen = d->generation->load();
             emit batch(part);
             if (gen != d->generation->load()) return; // a handler started another read
@@ -86,8 +85,8 @@ void FolderReader::start(const QByteArray& path, Listing what, bool hidden) {
         d->worker.get(),
         [self, generation, gen, path, what, hidden] {
             if (generation->load() != gen) return;
-            ReadResult r =
-                detail::readFolder(path, what, hidden, [&] { return generation->load() != gen; });
+            detail::BatchedRead r = detail::readFolderBatches(
+                path, what, hidden, [&] { return generation->load() != gen; }, BatchSize);
             if (generation->load() != gen) return;
             // `self` is only looked at on its own thread; the reader waits for
             // this thread before it goes, so the queued call finds it or is dropped.
@@ -95,7 +94,7 @@ void FolderReader::start(const QByteArray& path, Listing what, bool hidden) {
                 self.data(),
                 [self, gen, r = std::move(r)]() mutable {
                     if (!self || self->d->generation->load() != gen) return;
-                    self->d->pending = std::move(r.entries);
+                    self->d->pending = std::move(r.batches);
                     self->d->next = 0;
                     self->d->ok = r.ok;
                     self->d->error = r.error;
