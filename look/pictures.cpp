@@ -183,6 +183,17 @@ public:
     Background picture;
 };
 
+// The icon every window shows, made once and owned by the application.
+class IconHolder : public QObject {
+public:
+    explicit IconHolder(QObject* parent) : QObject(parent) {
+        setObjectName(QStringLiteral("look::ProgramIcon"));
+        for (const char* name : {"icon-16.png", "icon-32.png", "icon-48.png"})
+            icon.addFile(assetPath(name));
+    }
+    QIcon icon;
+};
+
 } // namespace
 
 JpegHeader readJpegHeader(const QByteArray& data) {
@@ -205,10 +216,11 @@ QImage decodeJpeg(const QByteArray& data) {
 }
 
 QIcon programIcon() {
-    QIcon icon;
-    for (const char* name : {"icon-16.png", "icon-32.png", "icon-48.png"})
-        icon.addFile(assetPath(name));
-    return icon;
+    QCoreApplication* app = QCoreApplication::instance();
+    auto* holder = app->findChild<IconHolder*>(QStringLiteral("look::ProgramIcon"),
+                                               Qt::FindDirectChildrenOnly);
+    if (!holder) holder = new IconHolder(app);
+    return holder->icon;
 }
 
 QPixmap emblem() {
