@@ -160,6 +160,43 @@ void paintNow(QWidget& widget) {
     store->flush(area, top->windowHandle());
 }
 
+namespace {
+
+// What the user did while the program was busy sits in the window system's
+// queue; it was not taken then and is not taken late: input is dropped until
+// that queue has drained, a moment after the operation.
+class DropLateInput : public QObject {
+public:
+    explicit DropLateInput(QObject* parent) : QObject(parent) {
+        parent->installEventFilter(this);
+        QTimer::singleShot(100, this, &QObject::deleteLater);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
 void waitAnimating(Animation& animation, const std::function<bool(std::chrono::milliseconds)>& done,
                    QWidget* window) {
     // Only the clip is repainted here: no event is taken, so no handler runs,
@@ -180,4 +217,5 @@ void waitAnimating(Animation& animation, const std::function<bool(std::chrono::m
         else if (changed)
             animation.repaint();
     }
+    new DropLateInput(QCoreApplication::instance()); // owned by the application, goes by itself
 }
