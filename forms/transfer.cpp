@@ -12,6 +12,7 @@
 #include "forms/formset.h"
 #include "forms/main.h"
 #include "forms/operations.h"
+#include "forms/shellops.h"
 #include "look/pictures.h"
 
 #include <stdexcept>
@@ -61,6 +62,7 @@ Controls build(QWidget* dialog, Kind kind) {
     c.tree = new ShellTree(dialog);
     c.tree->setGeometry(48, 40, 249, 193);
     c.tree->setWatching(false);
+    attachShellCommands(dialog, nullptr, {c.tree});
     look::apply(c.tree, look::TextStyle::SystemText);
     return c;
 }
