@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -82,13 +83,18 @@ struct Run {
     int items = 0;
 };
 
-// Waits for a paint of the view once the list has every item.
+// Calls `done` once a paint of the view has finished after the list has
+// every item. No busy polling: a spinning UI thread would take a core from
+// the reader and make the figures worse on few cores than any real use.
 class PaintWatch : public QObject {
 public:
     bool armed = false;
-    bool painted = false;
+    std::function<void()> done;
     bool eventFilter(QObject*, QEvent* e) override {
-        if (armed && e->type() == QEvent::Paint) painted = true;
+        if (armed && e->type() == QEvent::Paint) {
+            armed = false;
+            QTimer::singleShot(0, this, [this] { done(); }); // after this paint
+        }
         return false;
     }
 };
@@ -127,22 +133,16 @@ Run measure(ShellList& list, const QByteArray& dir) {
         watch.armed = true;
         view->viewport()->update();
     });
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (watch.painted) {
-            run.ms = double(t.nsecsElapsed()) / 1e6;
-            loop.quit();
-        }
-    });
+    watch.done = [&] {
+        run.ms = double(t.nsecsElapsed()) / 1e6;
+        loop.quit();
+    };
     t.start();
     tick.start();
     timer.start();
-    poll.start();
     list.showFolder(dir);
     loop.exec();
     timer.stop();
-    poll.stop();
     QObject::disconnect(firstRows);
     view->viewport()->removeEventFilter(&watch);
     run.items = list.count();
