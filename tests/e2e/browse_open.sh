@@ -32,7 +32,7 @@ sc_start
 opened() { grep -qxF "$1" "$OPENED" 2>/dev/null; }
 
 sc_select "note"
-e2e_keys "$MAIN" Return
+sc_keys "$MAIN" Return
 e2e_check "Enter opens the selected file with its application" sc_wait 10 opened "$D/note.txt"
 e2e_double_click "$MAIN" "${ICON1[@]}"
 e2e_check "a double-click on the first icon opens marker.txt" sc_wait 10 opened "$D/marker.txt"
@@ -55,7 +55,7 @@ e2e_check "the desktop's file of that name stays" sc_there "$D/marker.txt"
 # its highlight is on "Alpha" (rows: the desktop, "Компьютер",
 # "Домашняя папка", "Alpha"), not on the desktop.
 e2e_click "$MAIN" "${LIST_EMPTY[@]}"
-e2e_keys "$MAIN" shift+Tab
+sc_keys "$MAIN" shift+Tab
 highlight() { # ROW: pixels of the selection colour in that row of the tree
     e2e_pixels $(e2e_client_rect "$MAIN" 40 $(($(tree_row_y "$1") - 6)) 200 12) |
         awk '$5 > 150 && $3 < 120 && $5 - $3 > 60 { n++ } END { print n + 0 }'

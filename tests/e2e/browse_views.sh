@@ -24,6 +24,7 @@ echo size >"$D/grows.txt"
 sc_start
 read -r _ _ W H <<<"$(e2e_geometry "$MAIN")"
 e2e_check "main window at 792 x 566 (is $W x $H)" test "$W" -eq 792 -a "$H" -eq 566
+e2e_check "the title \"Тарвидон\" is drawn whole" sc_text_reaches "$MAIN" 150 4 40 30
 
 list_before=$(sc_sig "$MAIN" "${LIST_RECT[@]}")
 
@@ -63,7 +64,7 @@ e2e_check "the desktop's, Deep's and Beta's files of that name stay" \
 
 # Backspace in the list goes up to the desktop, the selector following.
 e2e_click "$MAIN" "${LIST_EMPTY[@]}"
-e2e_keys "$MAIN" BackSpace
+sc_keys "$MAIN" BackSpace
 same_selector() { [ "$(sc_sig "$MAIN" "${SELECTOR_RECT[@]}")" = "$selector_desktop" ]; }
 e2e_check "after Backspace the selector shows the desktop again" sc_wait 5 same_selector
 sc_select "marker"
@@ -71,7 +72,7 @@ sc_delete_through_ui
 e2e_check "after Backspace the list shows the desktop" sc_wait 5 sc_gone "$D/marker.txt"
 e2e_check "Deep's and Beta's files stay" test -e "$D/Alpha/Deep/marker.txt" -a -e "$D/Beta/marker.txt"
 e2e_click "$MAIN" "${LIST_EMPTY[@]}"
-e2e_keys "$MAIN" BackSpace
+sc_keys "$MAIN" BackSpace
 sleep 0.5
 e2e_check "Backspace at the desktop leaves the selector on the desktop" same_selector
 e2e_check "the program still runs" e2e_app_alive
@@ -91,7 +92,7 @@ else
     table=$(sc_sig "$MAIN" "${LIST_RECT[@]}")
 fi
 e2e_click "$MAIN" "${LIST_EMPTY[@]}"
-e2e_keys "$MAIN" F5
+sc_keys "$MAIN" F5
 e2e_check "F5 re-reads the folder: the table shows the new size" \
     sc_sig_changes 5 "$MAIN" "${LIST_RECT[@]}" "$table"
 e2e_check "F5 leaves the list in the desktop" same_selector

@@ -112,6 +112,36 @@ e2e_shot "${E2E_SHOTS:-$E2E_TMP}/copy-error.png" "$err"
 e2e_check "the file is unchanged" same "$REF/c2.bin" "$D/c2.bin"
 e2e_check "no other file appeared on the desktop" \
     test "$(ls -A "$D" | LC_ALL=C sort | tr '\n' ' ')" = "Dst Zother c1.bin c2.bin "
-e2e_keys "$err" Return
-e2e_check "Enter closes the error box" sc_wait 5 eval '! sc_other_window "Тарвидон" "$MAIN" >/dev/null'
+sc_keys "$err" Return
+no_error_box() { ! sc_other_window "Тарвидон" "$MAIN" >/dev/null; }
+e2e_check "Enter closes the error box" sc_wait 5 no_error_box
+
+# So does moving a file into the folder it lies in.
+sc_select "c2"
+m=$(sc_open_dialog "${BTN_MOVE[@]}" "Переместить файл") || e2e_fail "no move dialog"
+e2e_click "$m" "$X_DEPTH1" "$ROW_DESKTOP"
+sleep 0.2
+e2e_click "$m" "${DLG_OK[@]}"
+e2e_check "\"Ok\" closes the move dialog" e2e_wait_gone "Переместить файл" 10
+err=$(sc_wait_other_window "Тарвидон" "$MAIN" 5) || e2e_fail "no error box after moving a file into its own folder"
+e2e_ok "an error box tells of the failed move"
+e2e_check "the file is unchanged" same "$REF/c2.bin" "$D/c2.bin"
+sc_keys "$err" Return
+e2e_check "Enter closes the error box" sc_wait 5 no_error_box
+
+# The delete dialog keeps the file it asks about; when that file has gone
+# meanwhile, "Да" says so.
+sc_select "c1"
+d=$(sc_open_dialog "${BTN_DEL[@]}" "Удаление файла") || e2e_fail "no delete dialog"
+rm "$D/c1.bin"
+sleep 0.5
+sc_select "c2"
+e2e_activate "$d"
+e2e_click "$d" "${DEL_YES[@]}"
+e2e_check "\"Да\" closes the delete dialog" e2e_wait_gone "Удаление файла" 10
+err=$(sc_wait_other_window "Тарвидон" "$MAIN" 5) || e2e_fail "no error box after deleting a file that had gone"
+e2e_ok "an error box tells of the failed delete"
+e2e_check "the file selected since then stays" same "$REF/c2.bin" "$D/c2.bin"
+sc_keys "$err" Return
+e2e_check "Enter closes the error box" sc_wait 5 no_error_box
 e2e_check "the program still runs" e2e_app_alive

@@ -17,11 +17,16 @@ e2e_ok "the window manager's close command opens \"Выход\""
 read -r _ _ w h <<<"$(e2e_geometry "$q")"
 e2e_check "the quit window is 379 x 137 (is $w x $h)" test "$w" -eq 379 -a "$h" -eq 137
 e2e_check "the main window stays open" main_stays
+# "Вы действительно хотите выйти?" and the countdown line drawn to their ends.
+e2e_check "the question is drawn whole" sc_wait 2 sc_text_reaches "$q" 250 16 99 24
+e2e_check "the countdown line is drawn whole" sc_wait 2 sc_text_reaches "$q" 280 62 65 16
+e2e_shot "${E2E_SHOTS:-$E2E_TMP}/quit.png" "$q"
 e2e_click "$q" "${QUIT_NO[@]}"
 e2e_check "\"Нет\" hides the quit window" e2e_wait_gone "Выход" 5
 e2e_check "the main window stays open" main_stays
 
-e2e_keys "$MAIN" alt+F4
+sc_focus "$MAIN"
+xdotool key alt+F4
 q=$(e2e_wait_window "Выход" 5) || e2e_fail "no \"Выход\" window after Alt+F4 on the main window"
 e2e_ok "Alt+F4 opens \"Выход\""
 e2e_check "the main window stays open" main_stays

@@ -56,7 +56,7 @@ sc_list_drawn() { [ "$(sc_lit "$MAIN" "${LIST_RECT[@]}" 200)" -gt 0 ]; }
 
 # sc_wait TIMEOUT_S COMMAND...: polls COMMAND until it succeeds.
 sc_wait() {
-    local deadline=$(($(e2e_now_ms) + $1 * 1000))
+    local deadline=$(($(e2e_now_ms) + $(awk -v s="$1" 'BEGIN { print int(s * 1000) }')))
     shift
     until "$@"; do
         [ "$(e2e_now_ms)" -lt "$deadline" ] || return 1
@@ -97,6 +97,24 @@ sc_sig_changes() {
     sc_wait "$t" sc_sig_differs "$old" "$1" "$2" "$3" "$4" "$5"
 }
 
+# sc_wait_drawn WID X Y W H: waits (2 s at most) until a client rectangle
+# shows white text (a label drawn) and holds still for 150 ms, as a window
+# just mapped may not have painted yet. Prints the rectangle's fingerprint.
+sc_wait_drawn() {
+    local last="" now i
+    for i in $(seq 1 20); do
+        now=$(sc_sig "$@")
+        [ "$now" = "$last" ] && [ "$(sc_bright "$@" 200)" -gt 20 ] && { echo "$now"; return 0; }
+        last=$now
+        sleep 0.15
+    done
+    return 1
+}
+
+# sc_text_reaches WID X Y W H: a label's white text reaches into this client
+# rectangle (its end, where a label cut short shows nothing).
+sc_text_reaches() { [ "$(sc_bright "$@" 200)" -gt 10 ]; }
+
 # sc_other_window TITLE NOT_WID: a shown window of the program with this
 # title that is not NOT_WID (the error box bears the main window's title).
 sc_other_window() {
@@ -127,10 +145,28 @@ sc_open_dialog() {
     e2e_wait_window "$3" 5
 }
 
+# sc_focus WID: activates the window and waits until it has the input focus,
+# as the window manager may hand the focus over a moment after another
+# window of the program was hidden (its own keys, such as Alt+F4, go to the
+# focused window).
+sc_has_focus() { [ $(($(xdotool getwindowfocus -f 2>/dev/null || echo 0))) -eq $(($1)) ]; }
+sc_focus() {
+    e2e_activate "$1"
+    sc_wait 3 sc_has_focus "$1" || e2e_log "window $1 did not get the focus"
+    sleep 0.1
+}
+
+# sc_keys WID KEY...: presses keys in the window once it has the focus.
+sc_keys() {
+    sc_focus "$1"
+    shift
+    xdotool key --delay 40 "$@"
+}
+
 # sc_select NAME: selects a file of the list by typing its name, as a user
 # would after clicking an empty spot of the list.
 sc_select() {
-    e2e_activate "$MAIN"
+    sc_focus "$MAIN"
     e2e_click "$MAIN" "${LIST_EMPTY[@]}"
     sleep 0.2
     xdotool type --delay 30 -- "$1"
