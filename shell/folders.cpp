@@ -102,6 +102,29 @@ bool before(const Entry& x, const Entry& y) {
     return x.name < y.name;
 }
 
+// An entry to sort, with the first 16 bytes of its key at hand: that decides
+// most comparisons without a trip to the key itself. Keys hold no zero bytes,
+// so padding short ones with zeros keeps the byte order.
+struct Ref {
+    quint64 head[2];
+    Entry* entry;
+};
+
+Ref refOf(Entry& e) {
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, e.sortKey.constData(), size_t(qMin<qsizetype>(16, e.sortKey.size())));
+    Ref r{{0, 0}, &e};
+    for (int i = 0; i < 16; ++i)
+        r.head[i / 8] = r.head[i / 8] << 8 | bytes[i];
+    return r;
+}
+
+bool refBefore(const Ref& x, const Ref& y) {
+    if (x.head[0] != y.head[0]) return x.head[0] < y.head[0];
+    if (x.head[1] != y.head[1]) return x.head[1] < y.head[1];
+    return before(*x.entry, *y.entry);
+}
+
 // Fills the entry's file data from a stat of the item (following a link).
 void fillStat(Entry& e, const struct stat& st) {
     e.size = qint64(st.st_size);
@@ -205,7 +228,7 @@ struct Chunk {
     std::vector<char> names; // NUL-terminated, back to back
     std::vector<quint32> starts;
     std::vector<Entry> entries;
-    std::vector<Entry*> order; // entries in name order
+    std::vector<Ref> order; // entries in name order
 };
 
 void readChunk(int fd, bool wantFolders, UCollator* collator, Chunk& c) {
@@ -238,11 +261,10 @@ void readChunk(int fd, bool wantFolders, UCollator* collator, Chunk& c) {
         if (collator) e.sortKey = keyOf(collator, e.display);
         c.entries.push_back(std::move(e));
     }
-    c.order.resize(c.entries.size());
-    for (size_t i = 0; i < c.entries.size(); ++i)
-        c.order[i] = &c.entries[i];
-    std::sort(c.order.begin(), c.order.end(),
-              [](const Entry* x, const Entry* y) { return before(*x, *y); });
+    c.order.reserve(c.entries.size());
+    for (Entry& e : c.entries)
+        c.order.push_back(refOf(e));
+    std::sort(c.order.begin(), c.order.end(), refBefore);
 }
 
 } // namespace
@@ -407,14 +429,13 @@ BatchedRead readFolderBatches(const QByteArray& path, Listing what, bool hidden,
     if (stop) return {};
 
     // Merge the sorted chunks pairwise, a round at a time.
-    std::vector<Entry*> order;
+    std::vector<Ref> order;
     std::vector<size_t> runs{0}; // run boundaries in `order`
     for (const auto& c : chunks) {
         order.insert(order.end(), c->order.begin(), c->order.end());
         runs.push_back(order.size());
     }
-    const auto less = [](const Entry* x, const Entry* y) { return before(*x, *y); };
-    std::vector<Entry*> merged(order.size());
+    std::vector<Ref> merged(order.size());
     while (runs.size() > 2) {
         std::vector<size_t> next{0};
         for (size_t i = 0; i + 1 < runs.size(); i += 2) {
@@ -424,7 +445,7 @@ BatchedRead readFolderBatches(const QByteArray& path, Listing what, bool hidden,
             next.push_back(b);
             crew->post([&, a, m, b](int) {
                 std::merge(order.begin() + a, order.begin() + m, order.begin() + m,
-                           order.begin() + b, merged.begin() + a, less);
+                           order.begin() + b, merged.begin() + a, refBefore);
             });
         }
         crew->wait(poll);
@@ -445,7 +466,7 @@ BatchedRead readFolderBatches(const QByteArray& path, Listing what, bool hidden,
             const qsizetype end = qMin(batch.size(), at + Stretch);
             auto move = [&order, to, from, at, end](int) {
                 for (qsizetype i = at; i < end; ++i)
-                    to[i] = std::move(*order[size_t(from + i)]);
+                    to[i] = std::move(*order[size_t(from + i)].entry);
             };
             if (crew)
                 crew->post(move);
