@@ -104,6 +104,14 @@ e2e_resize "$MAIN" 1100 800
 read -r _ _ W H <<<"$(e2e_geometry "$MAIN")"
 e2e_check "resized to 1100 x 800 (is $W x $H)" test "$W" -eq 1100 -a "$H" -eq 800
 e2e_shot "${E2E_SHOTS:-$E2E_TMP}/browse-resized.png" "$MAIN"
+white_at() { # client X Y: the list's white
+    local r g b
+    read -r r g b <<<"$(e2e_pixel $(e2e_client_rect "$MAIN" "$1" "$2" 1 1 | cut -d' ' -f1-2))"
+    [ "$r" -ge 250 ] && [ "$g" -ge 250 ] && [ "$b" -ge 250 ]
+}
+e2e_check "the list stretched to the right" white_at $((W - 152)) 300
+e2e_check "the list stretched to the bottom" white_at 500 $((H - 70))
+e2e_check "the clock moved with the bottom edge" sc_text_reaches "$MAIN" 47 $((H - 31)) 90 24
 e2e_click "$MAIN" $((W - 142 + 70)) $((H - (566 - 482) + 11))
 q=$(e2e_wait_window "Выход" 5) || e2e_fail "no \"Выход\" window after clicking \"Выход\" at the right and bottom edges"
 e2e_ok "\"Выход\" sits at the right and bottom edges after the resize"

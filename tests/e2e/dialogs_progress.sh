@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # During the copy of a large file the progress window "Копирование" is shown
 # with its clip moving, while the rest of the program stands still: the
-# clock does not change and a click on "О программе..." opens nothing.
+# clock does not change and a click on "О программе..." opens nothing, then
+# or afterwards.
 # The copy is checked byte for byte afterwards.
 #
 # If the copy ends too soon to watch, the file is doubled once and copied
@@ -80,10 +81,7 @@ e2e_check "the copy dialog closes" e2e_wait_gone "Копировать файл"
 after=$(sc_sig "$MAIN" "${CLOCK_RECT[@]}")
 sleep 1.2
 e2e_check "the clock runs again after the copy" sc_sig_differs "$after" "$MAIN" "${CLOCK_RECT[@]}"
-if w=$(e2e_find_window "О программе"); then
-    e2e_log "the click made during the copy opened the About box after it"
-    e2e_click "$w" "${ABOUT_OK[@]}"
-fi
+e2e_check "the click made during the copy is not taken late either" sc_no_window_for "О программе" 1
 e2e_check "the copy is whole, byte for byte" cmp -s "$D/big.bin" "$D/Dst/big.bin"
 e2e_check "nothing else was left in Dst" test "$(ls -A "$D/Dst")" = "big.bin"
 e2e_check "the program still runs" e2e_app_alive
