@@ -39,8 +39,9 @@ int Label::textFlags() const {
 }
 
 bool Label::event(QEvent* event) {
+    const bool handled = QWidget::event(event); // marks the label polished
     if (event->type() == QEvent::Polish && unfitted_) fit();
-    return QWidget::event(event);
+    return handled;
 }
 
 void Label::fit() {

@@ -72,6 +72,25 @@ private slots:
         QVERIFY(!forms().Korvane);
     }
 
+    void labelsFitTheirTextOnceShown() {
+        WindowSet set;
+        forms().Korvane->Label4->setText("12:34:56"); // changed while hidden
+        for (const char* name : {"SplashForm", "Korvane", "CopyForm", "MoveForm", "DelForm",
+                                 "QuitForm", "AboutForm", "Copy_A", "Move_A", "Del_A"}) {
+            QWidget* window = forms().byName(QString::fromLatin1(name));
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            for (Label* label : window->findChildren<Label*>()) {
+                if (label->wordWrap()) continue;
+                const QFontMetrics fm(label->font());
+                const QString what = QString(name) + ": " + label->text();
+                QVERIFY2(label->width() >= fm.horizontalAdvance(label->text()), qPrintable(what));
+                QVERIFY2(label->height() >= fm.height(), qPrintable(what));
+            }
+            window->hide();
+        }
+    }
+
     void errorBoxText_data() {
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("shown");
