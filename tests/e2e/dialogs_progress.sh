@@ -29,8 +29,9 @@ grow() {
 }
 # 3 GiB copy in one to a few seconds on a local disk.
 size=${E2E_BIG_MIB:-3072}
-free_mib=$(($(df -Pk "$D" | awk 'NR == 2 { print $4 }') / 1024))
-[ "$free_mib" -gt $((5 * size)) ] || e2e_fail "too little free space for the large copy: $free_mib MiB"
+free_mib() { echo $(($(df -Pk "$D" | awk 'NR == 2 { print $4 }') / 1024)); }
+[ "$(free_mib)" -gt $((2 * size + 1024)) ] ||
+    e2e_fail "too little free space for the large copy: $(free_mib) MiB (E2E_BIG_MIB sets the size)"
 grow "$D/big.bin" "$size"
 sc_start
 
@@ -66,6 +67,9 @@ for attempt in 1 2; do
     e2e_wait_gone "Копирование" 60
     e2e_wait_gone "Копировать файл" 10
     w=$(e2e_find_window "О программе") && e2e_click "$w" "${ABOUT_OK[@]}"
+    [ "$attempt" -eq 1 ] || break
+    rm -f "$D/Dst/big.bin"
+    [ "$(free_mib)" -gt $((3 * size + 1024)) ] || break
     grow "$D/big.bin" $((2 * size))
     size=$((2 * size))
 done
