@@ -16,21 +16,12 @@ namespace {
 const char* const kBodyDesign = "MS Sans Serif";
 const char* const kTitleDesign = "Arial";
 
-QString firstInstalled(std::initializer_list<const char*> families) {
-    const QStringList installed = QFontDatabase::families();
-    for (const char* f : families)
-        if (installed.contains(QString::fromLatin1(f), Qt::CaseInsensitive))
-            return QString::fromLatin1(f);
-    return QString::fromLatin1(*families.begin());
+// Free families that carry Cyrillic, in the order they are tried. Qt picks
+// the first installed one itself, without listing every font.
+QStringList freeFamilies() {
+    return {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
 }
 } // namespace
-
-QString bodyFamily() {
-    return firstInstalled({"Liberation Sans", "DejaVu Sans"});
-}
-QString titleFamily() {
-    return firstInstalled({"Liberation Sans", "DejaVu Sans"});
-}
 
 int pixelHeight(TextStyle style) {
     switch (style) {
@@ -81,8 +72,8 @@ void apply(QWidget* widget, TextStyle style) {
 }
 
 void installLook() {
-    QFont::insertSubstitution(QString::fromLatin1(kBodyDesign), bodyFamily());
-    QFont::insertSubstitution(QString::fromLatin1(kTitleDesign), titleFamily());
+    QFont::insertSubstitutions(QString::fromLatin1(kBodyDesign), freeFamilies());
+    QFont::insertSubstitutions(QString::fromLatin1(kTitleDesign), freeFamilies());
     if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
         QApplication::setStyle(classic); // the application takes ownership
         QApplication::setPalette(classic->standardPalette());

@@ -29,8 +29,4 @@ void apply(QWidget* widget, TextStyle style);
 // object exists.
 void installLook();
 
-// The family that stands in for "MS Sans Serif" / "Arial".
-QString bodyFamily();
-QString titleFamily();
-
 } // namespace look

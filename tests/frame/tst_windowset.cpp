@@ -6,6 +6,7 @@
 #include "forms/formset.h"
 #include "forms/main.h"
 #include "forms/splash.h"
+#include "look/styles.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -89,6 +90,26 @@ private slots:
             }
             window->hide();
         }
+    }
+
+    void stylesUseFreeFamiliesAtPixelSizes_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("height");
+        QTest::newRow("body") << int(look::TextStyle::Body) << 11;
+        QTest::newRow("prompt") << int(look::TextStyle::Prompt) << 13;
+        QTest::newRow("clock") << int(look::TextStyle::Clock) << 19;
+        QTest::newRow("trademark") << int(look::TextStyle::Trademark) << 16;
+        QTest::newRow("main title") << int(look::TextStyle::MainTitle) << 32;
+        QTest::newRow("big title") << int(look::TextStyle::BigTitle) << 37;
+    }
+    void stylesUseFreeFamiliesAtPixelSizes() {
+        QFETCH(int, style);
+        QFETCH(int, height);
+        const QFontInfo info(look::font(look::TextStyle(style)));
+        QCOMPARE(info.family(), QString("Liberation Sans"));
+        QCOMPARE(info.pixelSize(), height);
+        // Cyrillic comes from the family itself, not from a fallback.
+        QVERIFY(QFontMetrics(look::font(look::TextStyle(style))).inFont(QChar(0x0416)));
     }
 
     void errorBoxText_data() {
