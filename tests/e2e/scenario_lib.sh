@@ -135,8 +135,8 @@ sc_wait_other_window() {
 }
 
 # sc_no_window_for TITLE SECONDS: no window with this title shows up within
-# that time.
-sc_no_window_for() { ! e2e_wait_window "$1" "$2" >/dev/null; }
+# that time, and the program is still running.
+sc_no_window_for() { ! e2e_wait_window "$1" "$2" >/dev/null && e2e_app_alive; }
 
 # sc_open_dialog BUTTON_X BUTTON_Y TITLE: clicks a main window button and
 # waits for the dialog; prints its id.
