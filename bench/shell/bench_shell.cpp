@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
         app.exec();
     }
 
-    std::printf("folder of %d files (best of %d runs)\n", count, runs);
+    std::printf("folder of %d files (best of %d runs, %d cores)\n", count, runs,
+                QThread::idealThreadCount());
     std::printf("  readdir + stat per entry:   %8.1f ms  (baseline)\n", base);
     std::printf("  readFolder (read + order):  %8.1f ms  ratio %.2f  (%lld entries)\n", read,
                 read / base, (long long)listed);

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -175,7 +176,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     look::installLook();
-    std::printf("making fixtures in %s ...\n", root.constData());
+    std::printf("making fixtures in %s (%d cores) ...\n", root.constData(),
+                QThread::idealThreadCount());
     std::fflush(stdout);
     const QByteArray big = fixture(root, 100000);
     const QByteArray small = fixture(root, 10000);
