@@ -103,8 +103,9 @@ bool before(const Entry& x, const Entry& y) {
 }
 
 // An entry to sort, with the first 16 bytes of its key at hand: that decides
-// most comparisons without a trip to the key itself. Keys hold no zero bytes,
-// so padding short ones with zeros keeps the byte order.
+// most comparisons without a trip to the key itself. Short keys are padded
+// with zeros; heads that differ then order as the whole keys do, and equal
+// heads fall back to comparing the whole keys.
 struct Ref {
     quint64 head[2];
     Entry* entry;
