@@ -30,8 +30,12 @@ grow() {
 # 3 GiB copy in one to a few seconds on a local disk.
 size=${E2E_BIG_MIB:-3072}
 free_mib() { echo $(($(df -Pk "$D" | awk 'NR == 2 { print $4 }') / 1024)); }
-[ "$(free_mib)" -gt $((2 * size + 1024)) ] ||
-    e2e_fail "too little free space for the large copy: $(free_mib) MiB (E2E_BIG_MIB sets the size)"
+# A machine without the room cannot watch a long copy: that is a skip, not a
+# failure of the program.
+if [ "$(free_mib)" -le $((2 * size + 1024)) ]; then
+    echo "skip: too little free space for the large copy: $(free_mib) MiB (E2E_BIG_MIB sets the size)"
+    exit 77
+fi
 grow "$D/big.bin" "$size"
 sc_start
 
