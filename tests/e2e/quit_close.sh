@@ -25,9 +25,15 @@ e2e_click "$q" "${QUIT_NO[@]}"
 e2e_check "\"Нет\" hides the quit window" e2e_wait_gone "Выход" 5
 e2e_check "the main window stays open" main_stays
 
-sc_focus "$MAIN"
-xdotool key alt+F4
-q=$(e2e_wait_window "Выход" 5) || e2e_fail "no \"Выход\" window after Alt+F4 on the main window"
+# The window manager takes the key for the focused window; under load the
+# focus can still be on its way, so the key is pressed again, up to three times.
+q=""
+for _ in 1 2 3; do
+    sc_focus "$MAIN"
+    xdotool key alt+F4
+    q=$(e2e_wait_window "Выход" 4) && break
+done
+[ -n "$q" ] || e2e_fail "no \"Выход\" window after Alt+F4 on the main window"
 e2e_ok "Alt+F4 opens \"Выход\""
 e2e_check "the main window stays open" main_stays
 wmctrl -ic "$q"
