@@ -14,8 +14,8 @@ namespace {
 
 class FrameKeeper : public QObject {
 public:
-    FrameKeeper(QWidget* window, const FrameSpec& spec)
-        : QObject(window), window_(window), spec_(spec) {}
+    FrameKeeper(QWidget* window, const FrameSpec& setup)
+        : QObject(window), window_(window), setup_(setup) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != window_) return false;
@@ -38,7 +38,7 @@ public:
             }
             break;
         case QEvent::Move:
-            if (!spec_.movable && placed_ && !restoring_ && window_->pos() != home_)
+            if (!setup_.movable && placed_ && !restoring_ && window_->pos() != home_)
                 scheduleReturn();
             break;
         default:
@@ -78,13 +78,13 @@ private:
     }
 
     void enforceMinimum() {
-        if (spec_.frame != Frame::Sizeable || spec_.minimumOuter.isEmpty()) return;
+        if (setup_.frame != Frame::Sizeable || setup_.minimumOuter.isEmpty()) return;
         const QSize frame = outerSize() - window_->size();
-        window_->setMinimumSize(spec_.minimumOuter - frame);
+        window_->setMinimumSize(setup_.minimumOuter - frame);
     }
 
     QWidget* window_;
-    FrameSpec spec_;
+    FrameSpec setup_;
     QPoint home_;
     bool placed_ = false;
     bool restoring_ = false;
@@ -100,9 +100,9 @@ QPoint centredPosition(QSize outer) {
             screen.top() + std::max(0, (screen.height() - outer.height()) / 2)};
 }
 
-void applyFrame(QWidget* window, const FrameSpec& spec) {
+void applyFrame(QWidget* window, const FrameSpec& setup) {
     Qt::WindowFlags flags;
-    switch (spec.frame) {
+    switch (setup.frame) {
     case Frame::None:
         flags = Qt::Window | Qt::FramelessWindowHint;
         break;
@@ -118,23 +118,23 @@ void applyFrame(QWidget* window, const FrameSpec& spec) {
         break;
     }
     // The splash has no main window to float above yet.
-    if (spec.stayOnTop && !window->parentWidget()) flags |= Qt::WindowStaysOnTopHint;
+    if (setup.stayOnTop && !window->parentWidget()) flags |= Qt::WindowStaysOnTopHint;
     window->setWindowFlags(flags);
 
-    if (spec.frame == Frame::Sizeable) {
-        window->resize(spec.client);
-        if (!spec.minimumOuter.isEmpty())
-            window->setMinimumSize(spec.minimumOuter - QSize(8, 30)); // refined once mapped
+    if (setup.frame == Frame::Sizeable) {
+        window->resize(setup.client);
+        if (!setup.minimumOuter.isEmpty())
+            window->setMinimumSize(setup.minimumOuter - QSize(8, 30)); // refined once mapped
     } else {
-        window->setFixedSize(spec.client);
+        window->setFixedSize(setup.client);
     }
 
     QPalette pal = window->palette();
-    pal.setColor(QPalette::Window, spec.colour);
+    pal.setColor(QPalette::Window, setup.colour);
     window->setPalette(pal);
     window->setAutoFillBackground(true);
 
-    window->installEventFilter(new FrameKeeper(window, spec)); // owned by the window
+    window->installEventFilter(new FrameKeeper(window, setup)); // owned by the window
 }
 
 } // namespace look

@@ -29,7 +29,7 @@ struct FrameSpec {
 // undoing moves of immovable windows and keeping a sizeable window's outer
 // size above its minimum. The widget must already have its parent (the main
 // window for stay-on-top windows, which makes them transient for it).
-void applyFrame(QWidget* window, const FrameSpec& spec);
+void applyFrame(QWidget* window, const FrameSpec& setup);
 
 // Where a window of this outer size is centred on the virtual screen.
 QPoint centredPosition(QSize outer);
