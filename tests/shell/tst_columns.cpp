@@ -12,9 +12,9 @@ using shell::Columns;
 namespace {
 
 // "Имя*" is a column shown by default, "Имя" one that is not.
-Columns parse(const QStringList& spec) {
+Columns parse(const QStringList& described) {
     Columns out;
-    for (QString s : spec) {
+    for (QString s : described) {
         Column c;
         c.byDefault = s.endsWith(QLatin1Char('*'));
         if (c.byDefault) s.chop(1);
