@@ -251,7 +251,7 @@ void TKorvane::FormCloseQuery() {
 void TKorvane::openQuit() {
     TQuitForm* q = forms().QuitForm;
     q->show();
-    q->QLab->setText(QStringLiteral("Автоматический выход будет произведен через 30 секунд"));
+    q->QLab->setText(quitCountdownText(30));
     // Enabling a running timer would restart its current second.
     if (!q->QTimer->isActive()) q->QTimer->start();
     QuitCountdown = 30;
