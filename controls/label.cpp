@@ -35,7 +35,7 @@ void Label::setBackground(const QColor& colour) {
 }
 
 int Label::textFlags() const {
-    return Qt::AlignLeft | Qt::AlignTop | (wrap_ ? Qt::TextWordWrap : 0);
+    return Qt::AlignLeft | Qt::AlignTop;
 }
 
 bool Label::event(QEvent* event) {
@@ -55,9 +55,11 @@ void Label::fit() {
     const QFontMetrics fm(font());
     QSize size;
     if (wrap_) {
-        const QRect r =
-            fm.boundingRect(QRect(0, 0, std::max(1, wrapWidth_), 100000), textFlags(), text_);
-        size = QSize(std::max(wrapWidth_, r.width()), std::max(fm.height(), r.height()));
+        lines_ = wrapAtSpaces(text_, fm, wrapWidth_);
+        int widest = wrapWidth_;
+        for (const QString& line : lines_)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        size = QSize(widest, std::max<int>(1, lines_.size()) * fm.lineSpacing());
     } else {
         const QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), textFlags(), text_);
         size = QSize(std::max(1, r.width()), std::max(fm.height(), r.height()));
@@ -70,6 +72,34 @@ void Label::paintEvent(QPaintEvent*) {
     if (background_.isValid()) p.fillRect(rect(), background_);
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(font());
-    p.drawText(QRect(0, 0, wrap_ ? std::max(wrapWidth_, width()) : width(), height()), textFlags(),
-               text_);
+    if (!wrap_) {
+        p.drawText(rect(), textFlags(), text_);
+        return;
+    }
+    const QFontMetrics fm(font());
+    for (qsizetype i = 0; i < lines_.size(); ++i)
+        p.drawText(QRect(0, int(i) * fm.lineSpacing(), width(), fm.lineSpacing()),
+                   Qt::AlignLeft | Qt::AlignTop, lines_[i]);
+}
+
+QStringList wrapAtSpaces(const QString& text, const QFontMetrics& fm, int width) {
+    // Only spaces break a line: a path such as "/home/user/Архив.zip" stays
+    // whole and widens the label instead of breaking after a "/".
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        bool first = true;
+        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+            const QString candidate = first ? word : line + QLatin1Char(' ') + word;
+            if (first || fm.horizontalAdvance(candidate) <= width) {
+                line = candidate;
+            } else {
+                lines << line;
+                line = word;
+            }
+            first = false;
+        }
+        lines << line;
+    }
+    return lines;
 }

@@ -1,11 +1,18 @@
 #pragma once
 #include "look/styles.h"
+#include <QStringList>
 #include <QWidget>
 
 // A text label that sizes itself to its text, keeping its left edge. With
 // word wrap it keeps its width, wraps at spaces and grows downwards; a run
 // without spaces wider than the label widens it. Text is drawn as it stands
 // ("&" included). Transparent unless given a background colour.
+class QFontMetrics;
+
+// Splits text into lines no wider than `width`, breaking at spaces only; a
+// word wider than that gets a line of its own.
+QStringList wrapAtSpaces(const QString& text, const QFontMetrics& fm, int width);
+
 class Label : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +25,8 @@ public:
     // Width used for wrapping (the label's width at design or as set).
     void setWrapWidth(int width);
     void setBackground(const QColor& colour);
+    // The lines as drawn with word wrap on.
+    QStringList lines() const { return lines_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -32,4 +41,5 @@ private:
     int wrapWidth_ = 0;
     QColor background_;
     bool unfitted_ = false;
+    QStringList lines_;
 };
