@@ -29,16 +29,15 @@ public:
             if (!placed_) {
                 placed_ = true;
                 centre();
-                // The window manager adds its frame only after mapping; centre
-                // again once the outer size is known.
-                QTimer::singleShot(60, this, [this] {
-                    centre();
-                    enforceMinimum();
-                });
+                // The window manager adds its frame only after mapping, later
+                // still on a busy machine: look again until it is known.
+                for (int ms : {60, 250, 1000})
+                    QTimer::singleShot(ms, this, &FrameKeeper::settle);
             }
             break;
         case QEvent::Move:
-            if (!setup_.movable && placed_ && !restoring_ && window_->pos() != home_)
+            if (placed_) settle();
+            if (!setup_.movable && placed_ && !restoring_ && framePosition() != home_)
                 scheduleReturn();
             break;
         default:
@@ -57,11 +56,39 @@ private:
         return outer;
     }
 
-    void centre() {
-        home_ = centredPosition(outerSize());
+    // Centres again when the frame has changed since the window was centred,
+    // until the window manager's frame is known.
+    void settle() {
+        QWindow* handle = window_->windowHandle();
+        if (settled_ || !handle) return;
+        const QMargins now = handle->frameMargins();
+        if (now != margins_) {
+            centre();
+            enforceMinimum();
+        }
+        settled_ = !now.isNull();
+    }
+
+    // Where the frame is. The window's own idea of its frame can lag behind
+    // the window manager's, so ask the platform window where there is one.
+    QPoint framePosition() const {
+        if (QWindow* handle = window_->windowHandle()) return handle->framePosition();
+        return window_->pos();
+    }
+
+    void placeFrameAt(QPoint where) {
         restoring_ = true;
-        window_->move(home_);
+        if (QWindow* handle = window_->windowHandle())
+            handle->setFramePosition(where);
+        else
+            window_->move(where);
         restoring_ = false;
+    }
+
+    void centre() {
+        if (QWindow* handle = window_->windowHandle()) margins_ = handle->frameMargins();
+        home_ = centredPosition(outerSize());
+        placeFrameAt(home_);
     }
 
     void scheduleReturn() {
@@ -69,11 +96,7 @@ private:
         returnPending_ = true;
         QTimer::singleShot(0, this, [this] {
             returnPending_ = false;
-            if (window_->pos() != home_) {
-                restoring_ = true;
-                window_->move(home_);
-                restoring_ = false;
-            }
+            if (framePosition() != home_) placeFrameAt(home_);
         });
     }
 
@@ -86,7 +109,9 @@ private:
     QWidget* window_;
     FrameSpec setup_;
     QPoint home_;
+    QMargins margins_;
     bool placed_ = false;
+    bool settled_ = false;
     bool restoring_ = false;
     bool returnPending_ = false;
 };
