@@ -15,6 +15,7 @@
 #include "forms/shellops.h"
 #include "look/pictures.h"
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace transfer {
@@ -112,10 +113,13 @@ void runOk(QWidget* dialog, const Controls& c, Kind kind) {
     if (kind == Kind::Move) main->setActionsEnabled(false);
 
     if (!result) {
+        // A place without a file-system path ("Компьютер") is no folder to put a file in.
+        fileops::Result told = result;
+        if (!folder.startsWith('/')) told.error = ENOTDIR;
         const QString n = displayName(QByteArray::fromStdString(name));
         const QString f = displayName(folder);
-        const QString text = kind == Kind::Copy ? failures::copyText(n, f, result)
-                                                : failures::moveText(n, f, result);
+        const QString text =
+            kind == Kind::Copy ? failures::copyText(n, f, told) : failures::moveText(n, f, told);
         throw std::runtime_error(text.toStdString());
     }
 }

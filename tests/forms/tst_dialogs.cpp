@@ -6,6 +6,7 @@
 #include "controls/flatbutton.h"
 #include "controls/label.h"
 #include "controls/shelllist.h"
+#include "controls/shellplace.h"
 #include "controls/shelltree.h"
 #include "forms/acopy.h"
 #include "forms/adelete.h"
@@ -215,6 +216,9 @@ private slots:
             << "move-taken"
             << "Не удалось переместить файл «a.txt» в папку «%1/sub»: в папке уже "
                "есть файл с таким именем";
+        QTest::newRow("copy into a place without a path")
+            << "copy-computer"
+            << "Не удалось скопировать файл «a.txt» в папку «Компьютер»: папка не найдена";
         QTest::newRow("delete of a file gone")
             << "delete-gone"
             << "Не удалось удалить файл «%1/a.txt»: файл не найден";
@@ -228,6 +232,10 @@ private slots:
             if (what == "copy-same") {
                 k()->CopyInClick();
                 forms().CopyForm->DirsC->showFolder(QFile::encodeName(desk_));
+                forms().CopyForm->OkCClick();
+            } else if (what == "copy-computer") {
+                k()->CopyInClick();
+                forms().CopyForm->DirsC->showPlace(controls::computerPlace());
                 forms().CopyForm->OkCClick();
             } else if (what == "move-taken") {
                 write(desk_ + "/sub/a.txt", "already there");
