@@ -1,16 +1,7 @@
 #pragma once
 #include <memory>
 
-class TSplashForm;
-class TKorvane;
-class TCopyForm;
-class TMoveForm;
-class TDelForm;
-class TQuitForm;
-class TAboutForm;
-class TCopy_A;
-class TMove_A;
-class TDel_A;
+#include "forms/formset.h" // the ten window classes
 
 // Owns the ten windows from start-up to exit. They are created in a fixed
 // order, all hidden, and destroyed in the reverse order without any close

@@ -1,13 +1,13 @@
 #pragma once
 // Small helpers for tests that build folders on their raw bytes.
 #include "shell/paths.h"
+#include "tests/common/home.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,12 +22,7 @@ inline QByteArray bytes(const QTemporaryDir& dir) {
 class Scratch {
 public:
     Scratch() : path_(bytes(dir_)) { dir_.setAutoRemove(false); }
-    ~Scratch() {
-        ::nftw(
-            path_.constData(),
-            [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 64,
-            FTW_DEPTH | FTW_PHYS);
-    }
+    ~Scratch() { desk::removeTree(path_); }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
     const QByteArray& path() const { return path_; }
@@ -37,21 +32,10 @@ private:
     QByteArray path_;
 };
 
-// Creates a file on exactly these bytes holding `content`.
-inline bool makeFile(const QByteArray& path, const QByteArray& content = {}) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
-    return ::close(fd) == 0 && ok;
-}
-
-inline bool makeFolder(const QByteArray& path) {
-    return ::mkdir(path.constData(), 0755) == 0;
-}
-
-inline bool makeLink(const QByteArray& target, const QByteArray& path) {
-    return ::symlink(target.constData(), path.constData()) == 0;
-}
+// Files, folders and links made on exactly these bytes.
+using desk::makeFile;
+using desk::makeFolder;
+using desk::makeLink;
 
 // The whole content of a file opened on exactly these bytes; null when it
 // cannot be opened.
