@@ -1,9 +1,12 @@
 #pragma once
-// A temporary home with a desktop folder (and its own config and Trash), set
-// up before the application object exists, with small helpers on path bytes.
+// The tests' one fixture: a temporary home with a desktop folder (and its own
+// config and Trash), set up before the application object exists, scratch
+// folders, and small helpers that make and read files on their exact bytes
+// (names need not be UTF-8, so nothing here goes through QString).
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -11,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace desk {
+namespace fx {
 
 inline QByteArray& homeBytes() {
     static QByteArray home;
@@ -23,8 +26,20 @@ inline QByteArray home() {
 inline QByteArray desktop() {
     return homeBytes() + "/Desktop";
 }
+inline QByteArray trash() {
+    return homeBytes() + "/.local/share/Trash";
+}
 
-inline bool makeFile(const QByteArray& path, const QByteArray& content = {}) {
+// A new file; false when anything already stands at `path`, so a test never
+// builds on a leftover by mistake.
+inline bool makeFile(const QByteArray& path, const QByteArray& content = {}, mode_t mode = 0644) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && ok;
+}
+// Replaces the content of a file, made if missing.
+inline bool writeFile(const QByteArray& path, const QByteArray& content) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
@@ -36,13 +51,56 @@ inline bool makeFolder(const QByteArray& path) {
 inline bool makeLink(const QByteArray& target, const QByteArray& path) {
     return ::symlink(target.constData(), path.constData()) == 0;
 }
-// Removes a tree on its bytes (names need not be UTF-8).
+inline bool exists(const QByteArray& path) {
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+inline bool isFolder(const QByteArray& path) {
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+// The whole content of a file; null when it cannot be opened (an empty file
+// gives an empty, non-null array).
+inline QByteArray content(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    QByteArray out("");
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, n);
+    ::close(fd);
+    return out;
+}
+// Removes a tree on its bytes: Qt's own removal skips names that are not
+// valid UTF-8 and would leave the folder behind.
 inline void removeTree(const QByteArray& path) {
     ::nftw(
         path.constData(),
         [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 64,
         FTW_DEPTH | FTW_PHYS);
 }
+
+// A fresh folder under the temporary home for one test.
+inline QByteArray freshFolder(const QByteArray& name) {
+    const QByteArray path = home() + "/" + name;
+    removeTree(path);
+    makeFolder(path);
+    return path;
+}
+
+// A temporary folder of its own, removed on its bytes.
+class Scratch {
+public:
+    Scratch() : path_(QFile::encodeName(dir_.path())) { dir_.setAutoRemove(false); }
+    ~Scratch() { removeTree(path_); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const QByteArray& path() const { return path_; }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray path_;
+};
 
 // Owns the temporary home for the whole test run.
 class Home {
@@ -58,9 +116,23 @@ public:
         qputenv("XDG_DATA_HOME", homeBytes() + "/.local/share"); // its own Trash
     }
     ~Home() { removeTree(homeBytes()); }
+    Home(const Home&) = delete;
+    Home& operator=(const Home&) = delete;
 
 private:
     QTemporaryDir dir_;
 };
 
-} // namespace desk
+} // namespace fx
+
+// Like QTEST_MAIN, with the temporary home in place before the application
+// object exists; the optional statements run once it does (for example
+// look::installLook()).
+#define FX_TEST_MAIN(TestClass, App, ...)                                                          \
+    int main(int argc, char** argv) {                                                              \
+        fx::Home home;                                                                             \
+        App app(argc, argv);                                                                       \
+        __VA_ARGS__;                                                                               \
+        TestClass t;                                                                               \
+        return QTest::qExec(&t, argc, argv);                                                       \
+    }

@@ -1,8 +1,9 @@
 // A folder big enough to be read in parts on several threads comes out the
 // same as its whole listing sorted in one go: every item once, in name order,
 // with its kind.
-#include "fixture.h"
 #include "shell/folders.h"
+#include "shell/paths.h"
+#include "tests/common/home.h"
 
 #include <QHash>
 #include <QTest>
@@ -52,27 +53,27 @@ private slots:
     }
     void readInParts() {
         QFETCH(int, count);
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray dir = tmp.path();
-        QVERIFY(fixture::makeFolder(shell::joinPath(dir, "target")));
+        QVERIFY(fx::makeFolder(shell::joinPath(dir, "target")));
         QList<QByteArray> files, folders, links, broken;
         QHash<QByteArray, qint64> sizes; // of the files, so each stat is seen on its own name
         for (int i = 0; i < count; ++i) {
             const QByteArray name = kStems[i % std::size(kStems)] + QByteArray::number(i / 3);
             const QByteArray path = shell::joinPath(dir, name);
             if (i % 997 == 5) {
-                QVERIFY(fixture::makeFolder(path));
+                QVERIFY(fx::makeFolder(path));
                 folders.append(name);
             } else if (i % 991 == 7) {
-                QVERIFY(fixture::makeLink("target", path));
+                QVERIFY(fx::makeLink("target", path));
                 folders.append(name);
                 links.append(name);
             } else if (i % 983 == 11) {
-                QVERIFY(fixture::makeLink("nowhere", path));
+                QVERIFY(fx::makeLink("nowhere", path));
                 files.append(name);
                 broken.append(name);
             } else {
-                QVERIFY(fixture::makeFile(path, QByteArray(i % 251, 'x')));
+                QVERIFY(fx::makeFile(path, QByteArray(i % 251, 'x')));
                 files.append(name);
                 sizes.insert(name, i % 251);
             }

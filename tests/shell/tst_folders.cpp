@@ -1,6 +1,6 @@
-#include "fixture.h"
 #include "shell/folders.h"
 #include "shell/paths.h"
+#include "tests/common/home.h"
 
 #include <QTest>
 
@@ -82,12 +82,12 @@ private slots:
     }
 
     void readsInNameOrder() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray dir = tmp.path();
         const QList<QByteArray> ordered{"a1", "A2", "a10", "b", "B3", "c100"};
         for (qsizetype i = ordered.size(); i-- > 0;)
-            QVERIFY(fixture::makeFile(shell::joinPath(dir, ordered[i])));
-        QVERIFY(fixture::makeFolder(shell::joinPath(dir, "a5")));
+            QVERIFY(fx::makeFile(shell::joinPath(dir, ordered[i])));
+        QVERIFY(fx::makeFolder(shell::joinPath(dir, "a5")));
         const shell::ReadResult r = shell::readFolder(dir, Listing::NonFolders, true);
         QVERIFY(r.ok);
         QCOMPARE(names(r.entries), ordered);
@@ -98,9 +98,9 @@ private slots:
     // The listing follows the user's locale; ctest runs this once more under
     // a Russian locale (the C locale borrows English order).
     void systemLocaleOrder() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         for (const char* n : {"alpha", "Банк", "file10", "file9", "Zulu", "яма"})
-            QVERIFY(fixture::makeFile(shell::joinPath(tmp.path(), n)));
+            QVERIFY(fx::makeFile(shell::joinPath(tmp.path(), n)));
         const QStringList latin{"alpha", "file9", "file10", "Zulu"};
         const QStringList cyrillic{"Банк", "яма"};
         const bool russian = QLocale::system().language() == QLocale::Russian;
@@ -112,12 +112,12 @@ private slots:
     }
 
     void hiddenItems() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray dir = tmp.path();
-        QVERIFY(fixture::makeFile(shell::joinPath(dir, ".profile")));
-        QVERIFY(fixture::makeFile(shell::joinPath(dir, "visible")));
-        QVERIFY(fixture::makeFolder(shell::joinPath(dir, ".cache")));
-        QVERIFY(fixture::makeFolder(shell::joinPath(dir, "Documents")));
+        QVERIFY(fx::makeFile(shell::joinPath(dir, ".profile")));
+        QVERIFY(fx::makeFile(shell::joinPath(dir, "visible")));
+        QVERIFY(fx::makeFolder(shell::joinPath(dir, ".cache")));
+        QVERIFY(fx::makeFolder(shell::joinPath(dir, "Documents")));
 
         const Entries files = shell::readFolder(dir, Listing::NonFolders, true).entries;
         QCOMPARE(names(files), (QList<QByteArray>{".profile", "visible"}));
@@ -154,13 +154,13 @@ private slots:
         QFETCH(QByteArray, name);
         QFETCH(QString, display);
         if (name.size() > 200) QCOMPARE(name.size(), 255);
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray dir = tmp.path();
         // Neighbours that a lossy round trip could be confused with.
-        QVERIFY(fixture::makeFile(shell::joinPath(dir, "plain"), "plain"));
-        QVERIFY(fixture::makeFile(shell::joinPath(dir, name), "tag:" + name));
+        QVERIFY(fx::makeFile(shell::joinPath(dir, "plain"), "plain"));
+        QVERIFY(fx::makeFile(shell::joinPath(dir, name), "tag:" + name));
         const QByteArray sub = shell::joinPath(dir, name + "-dir");
-        QVERIFY(fixture::makeFolder(name.size() > 250 ? shell::joinPath(dir, "d") : sub));
+        QVERIFY(fx::makeFolder(name.size() > 250 ? shell::joinPath(dir, "d") : sub));
 
         const shell::ReadResult r = shell::readFolder(dir, Listing::NonFolders, true);
         QVERIFY(r.ok);
@@ -169,7 +169,7 @@ private slots:
         QVERIFY2(e, "the name is listed with its exact bytes");
         QCOMPARE(e->display, display);
         QVERIFY(!e->display.contains(QChar(0xfffd)));
-        QCOMPARE(fixture::readAll(shell::joinPath(dir, e->name)), "tag:" + name);
+        QCOMPARE(fx::content(shell::joinPath(dir, e->name)), "tag:" + name);
 
         if (name.size() <= 250) {
             const Entries folders = shell::readFolder(dir, Listing::Folders, true).entries;
@@ -179,15 +179,15 @@ private slots:
     }
 
     void links() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray dir = tmp.path();
-        QVERIFY(fixture::makeFolder(shell::joinPath(dir, "real")));
-        QVERIFY(fixture::makeFile(shell::joinPath(dir, "real/inside.txt"), "12345"));
-        QVERIFY(fixture::makeFile(shell::joinPath(dir, "file.txt"), "123"));
-        QVERIFY(fixture::makeLink("real", shell::joinPath(dir, "to-folder")));
-        QVERIFY(fixture::makeLink("real/inside.txt", shell::joinPath(dir, "to-file")));
-        QVERIFY(fixture::makeLink("nowhere", shell::joinPath(dir, "broken")));
-        QVERIFY(fixture::makeLink("self-loop", shell::joinPath(dir, "self-loop")));
+        QVERIFY(fx::makeFolder(shell::joinPath(dir, "real")));
+        QVERIFY(fx::makeFile(shell::joinPath(dir, "real/inside.txt"), "12345"));
+        QVERIFY(fx::makeFile(shell::joinPath(dir, "file.txt"), "123"));
+        QVERIFY(fx::makeLink("real", shell::joinPath(dir, "to-folder")));
+        QVERIFY(fx::makeLink("real/inside.txt", shell::joinPath(dir, "to-file")));
+        QVERIFY(fx::makeLink("nowhere", shell::joinPath(dir, "broken")));
+        QVERIFY(fx::makeLink("self-loop", shell::joinPath(dir, "self-loop")));
 
         const Entries folders = shell::readFolder(dir, Listing::Folders, true).entries;
         QCOMPARE(names(folders), (QList<QByteArray>{"real", "to-folder"}));
@@ -211,10 +211,10 @@ private slots:
     // a/up -> .. : every step down lists the same folders again, one level at a
     // time, and the layer itself never follows the loop.
     void selfParentLink() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray dir = tmp.path();
-        QVERIFY(fixture::makeFolder(shell::joinPath(dir, "a")));
-        QVERIFY(fixture::makeLink("..", shell::joinPath(dir, "a/up")));
+        QVERIFY(fx::makeFolder(shell::joinPath(dir, "a")));
+        QVERIFY(fx::makeLink("..", shell::joinPath(dir, "a/up")));
         QByteArray at = shell::joinPath(dir, "a");
         for (int depth = 0; depth < 20; ++depth) {
             const Entries step = shell::readFolder(at, Listing::Folders, true).entries;
@@ -228,9 +228,9 @@ private slots:
     }
 
     void missingOrNotAFolder() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray dir = tmp.path();
-        QVERIFY(fixture::makeFile(shell::joinPath(dir, "file")));
+        QVERIFY(fx::makeFile(shell::joinPath(dir, "file")));
         const shell::ReadResult missing =
             shell::readFolder(shell::joinPath(dir, "missing"), Listing::NonFolders, true);
         QVERIFY(!missing.ok);
@@ -245,15 +245,15 @@ private slots:
     // A folder the user may not read. Root reads anything, so as root the
     // read runs in a child process that has dropped to "nobody".
     void unreadableFolder() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray dir = tmp.path();
         QVERIFY(::chmod(dir.constData(), 0755) == 0);
         const QByteArray locked = shell::joinPath(dir, "locked");
         const QByteArray open = shell::joinPath(dir, "open");
-        QVERIFY(fixture::makeFolder(locked));
-        QVERIFY(fixture::makeFolder(open));
-        QVERIFY(fixture::makeFile(shell::joinPath(locked, "secret")));
-        QVERIFY(fixture::makeFile(shell::joinPath(open, "public")));
+        QVERIFY(fx::makeFolder(locked));
+        QVERIFY(fx::makeFolder(open));
+        QVERIFY(fx::makeFile(shell::joinPath(locked, "secret")));
+        QVERIFY(fx::makeFile(shell::joinPath(open, "public")));
         QVERIFY(::chmod(locked.constData(), 0) == 0);
 
         if (geteuid() != 0) {
@@ -298,9 +298,9 @@ private slots:
     }
 
     void fileDetails() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray dir = tmp.path();
-        QVERIFY(fixture::makeFile(shell::joinPath(dir, "data.bin"), QByteArray(1500, 'x')));
+        QVERIFY(fx::makeFile(shell::joinPath(dir, "data.bin"), QByteArray(1500, 'x')));
         const QByteArray path = shell::joinPath(dir, "data.bin");
         struct timespec times[2] = {{1700000000, 0}, {1700000000, 500000000}};
         QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);

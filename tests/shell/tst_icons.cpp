@@ -1,5 +1,6 @@
-#include "fixture.h"
 #include "shell/icons.h"
+#include "shell/paths.h"
+#include "tests/common/home.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,9 +66,9 @@ private slots:
 
     // The type comes from the name alone: a PNG called .txt is text.
     void contentNotRead() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray path = shell::joinPath(tmp.path(), "fake.txt");
-        QVERIFY(fixture::makeFile(path, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
+        QVERIFY(fx::makeFile(path, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
         QMimeDatabase db;
         QCOMPARE(shell::Icons::typeName(QStringLiteral("fake.txt")),
                  db.mimeTypeForName("text/plain").comment());

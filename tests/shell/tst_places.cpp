@@ -1,5 +1,6 @@
-#include "fixture.h"
+#include "shell/paths.h"
 #include "shell/places.h"
+#include "tests/common/home.h"
 
 #include <QFile>
 #include <QTest>
@@ -28,7 +29,7 @@ QList<QByteArray> paths(const Places& places) {
 // Every case runs with HOME and the XDG configuration in a fresh folder.
 class TestPlaces : public QObject {
     Q_OBJECT
-    std::unique_ptr<fixture::Scratch> tmp;
+    std::unique_ptr<fx::Scratch> tmp;
     QByteArray home;
     QByteArray savedHome, savedConfig;
 
@@ -42,10 +43,10 @@ private slots:
         qputenv("XDG_CONFIG_HOME", savedConfig);
     }
     void init() {
-        tmp = std::make_unique<fixture::Scratch>();
+        tmp = std::make_unique<fx::Scratch>();
         home = shell::joinPath(tmp->path(), "home");
-        QVERIFY(fixture::makeFolder(home));
-        QVERIFY(fixture::makeFolder(shell::joinPath(tmp->path(), "config")));
+        QVERIFY(fx::makeFolder(home));
+        QVERIFY(fx::makeFolder(shell::joinPath(tmp->path(), "config")));
         qputenv("HOME", home);
         qputenv("XDG_CONFIG_HOME", shell::joinPath(tmp->path(), "config"));
     }
@@ -62,11 +63,11 @@ private slots:
 
     void desktopChildrenInOrder() {
         const QByteArray desk = shell::joinPath(home, "Desktop");
-        QVERIFY(fixture::makeFolder(desk));
+        QVERIFY(fx::makeFolder(desk));
         for (const char* n : {"proj10", "proj2", ".secret", "Archive"})
-            QVERIFY(fixture::makeFolder(shell::joinPath(desk, n)));
-        QVERIFY(fixture::makeFile(shell::joinPath(desk, "note.txt")));
-        QVERIFY(fixture::makeFolder(shell::joinPath(home, "Music")));
+            QVERIFY(fx::makeFolder(shell::joinPath(desk, n)));
+        QVERIFY(fx::makeFile(shell::joinPath(desk, "note.txt")));
+        QVERIFY(fx::makeFolder(shell::joinPath(home, "Music")));
 
         const Place top = shell::desktop();
         QCOMPARE(top.path, desk);
@@ -93,9 +94,9 @@ private slots:
     void desktopFromUserDirs() {
         // Cyrillic name as in a Russian session's user-dirs.dirs.
         const QByteArray desk = shell::joinPath(home, "Рабочий стол");
-        QVERIFY(fixture::makeFolder(desk));
-        QVERIFY(fixture::makeFile(shell::joinPath(tmp->path(), "config/user-dirs.dirs"),
-                                  "XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n"));
+        QVERIFY(fx::makeFolder(desk));
+        QVERIFY(fx::makeFile(shell::joinPath(tmp->path(), "config/user-dirs.dirs"),
+                             "XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n"));
         QCOMPARE(shell::desktopPath(), desk);
         // A desktop folder that has been removed falls back to home.
         QVERIFY(::rmdir(desk.constData()) == 0);
@@ -105,9 +106,9 @@ private slots:
     // A home folder whose name is not UTF-8 keeps its bytes in every path.
     void oddHomeBytes() {
         const QByteArray odd = shell::joinPath(tmp->path(), "\xc4\xee\xec");
-        QVERIFY(fixture::makeFolder(odd));
-        QVERIFY(fixture::makeFolder(shell::joinPath(odd, "Desktop")));
-        QVERIFY(fixture::makeFolder(shell::joinPath(odd, "Desktop/\xcf\xe0\xef\xea\xe0")));
+        QVERIFY(fx::makeFolder(odd));
+        QVERIFY(fx::makeFolder(shell::joinPath(odd, "Desktop")));
+        QVERIFY(fx::makeFolder(shell::joinPath(odd, "Desktop/\xcf\xe0\xef\xea\xe0")));
         qputenv("HOME", odd);
         QCOMPARE(shell::homePath(), odd);
         QCOMPARE(shell::desktopPath(), shell::joinPath(odd, "Desktop"));
@@ -153,10 +154,10 @@ private slots:
 
     void chainUnderDesktop() {
         const QByteArray desk = shell::joinPath(home, "Desktop");
-        QVERIFY(fixture::makeFolder(desk));
+        QVERIFY(fx::makeFolder(desk));
         const QByteArray deep = shell::joinPath(desk, "a\xff/b");
-        QVERIFY(fixture::makeFolder(shell::joinPath(desk, "a\xff")));
-        QVERIFY(fixture::makeFolder(deep));
+        QVERIFY(fx::makeFolder(shell::joinPath(desk, "a\xff")));
+        QVERIFY(fx::makeFolder(deep));
         const Places chain = shell::chainTo(deep);
         QCOMPARE(paths(chain), (QList<QByteArray>{desk, shell::joinPath(desk, "a\xff"), deep}));
         QCOMPARE(displays(chain), (QStringList{"Рабочий стол", "aя", "b"}));
@@ -164,9 +165,9 @@ private slots:
     }
 
     void chainUnderHome() {
-        QVERIFY(fixture::makeFolder(shell::joinPath(home, "Desktop")));
-        QVERIFY(fixture::makeFolder(shell::joinPath(home, "docs")));
-        QVERIFY(fixture::makeFolder(shell::joinPath(home, "docs/.old")));
+        QVERIFY(fx::makeFolder(shell::joinPath(home, "Desktop")));
+        QVERIFY(fx::makeFolder(shell::joinPath(home, "docs")));
+        QVERIFY(fx::makeFolder(shell::joinPath(home, "docs/.old")));
         const Places chain = shell::chainTo(shell::joinPath(home, "docs/.old"));
         QCOMPARE(displays(chain), (QStringList{"Рабочий стол", "Домашняя папка", "docs", ".old"}));
         QCOMPARE(chain[1].kind, Place::Home);

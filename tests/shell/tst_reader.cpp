@@ -1,6 +1,7 @@
-#include "fixture.h"
 #include "shell/folders.h"
+#include "shell/paths.h"
 #include "shell/reader.h"
+#include "tests/common/home.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -36,11 +37,11 @@ class TestReader : public QObject {
     Q_OBJECT
 private slots:
     void deliversEverythingInOrder() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const int count = 20000;
         for (int i = count; i-- > 0;)
-            QVERIFY(fixture::makeFile(shell::joinPath(tmp.path(), "f" + QByteArray::number(i))));
-        QVERIFY(fixture::makeFolder(shell::joinPath(tmp.path(), "sub")));
+            QVERIFY(fx::makeFile(shell::joinPath(tmp.path(), "f" + QByteArray::number(i))));
+        QVERIFY(fx::makeFolder(shell::joinPath(tmp.path(), "sub")));
 
         FolderReader reader;
         Collected c;
@@ -61,14 +62,14 @@ private slots:
 
     // A new start drops what the earlier read has not delivered.
     void restartDropsStale() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray a = shell::joinPath(tmp.path(), "a");
         const QByteArray b = shell::joinPath(tmp.path(), "b");
-        QVERIFY(fixture::makeFolder(a) && fixture::makeFolder(b));
+        QVERIFY(fx::makeFolder(a) && fx::makeFolder(b));
         for (int i = 0; i < 5000; ++i)
-            QVERIFY(fixture::makeFile(shell::joinPath(a, "old" + QByteArray::number(i))));
+            QVERIFY(fx::makeFile(shell::joinPath(a, "old" + QByteArray::number(i))));
         for (int i = 0; i < 3; ++i)
-            QVERIFY(fixture::makeFile(shell::joinPath(b, "new" + QByteArray::number(i))));
+            QVERIFY(fx::makeFile(shell::joinPath(b, "new" + QByteArray::number(i))));
 
         FolderReader reader;
         Collected c;
@@ -85,9 +86,9 @@ private slots:
     }
 
     void cancelDeliversNothing() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         for (int i = 0; i < 3000; ++i)
-            QVERIFY(fixture::makeFile(shell::joinPath(tmp.path(), QByteArray::number(i))));
+            QVERIFY(fx::makeFile(shell::joinPath(tmp.path(), QByteArray::number(i))));
         FolderReader reader;
         Collected c;
         collect(reader, c);
@@ -100,7 +101,7 @@ private slots:
     }
 
     void unreadableFolder() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         FolderReader reader;
         Collected c;
         collect(reader, c);
@@ -113,9 +114,9 @@ private slots:
     }
 
     void destroyedWhileReading() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         for (int i = 0; i < 5000; ++i)
-            QVERIFY(fixture::makeFile(shell::joinPath(tmp.path(), QByteArray::number(i))));
+            QVERIFY(fx::makeFile(shell::joinPath(tmp.path(), QByteArray::number(i))));
         int batches = 0;
         {
             FolderReader reader;

@@ -1,5 +1,6 @@
-#include "fixture.h"
+#include "shell/paths.h"
 #include "shell/watcher.h"
+#include "tests/common/home.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -13,7 +14,7 @@ class TestWatcher : public QObject {
     Q_OBJECT
 private slots:
     void fileFromAnotherProcess() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         FolderWatcher w;
         QSignalSpy changed(&w, &FolderWatcher::changed);
         w.watch(tmp.path());
@@ -37,11 +38,11 @@ private slots:
     }
     void entryChanges() {
         QFETCH(QString, command);
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray dir = shell::joinPath(tmp.path(), "shown");
-        QVERIFY(fixture::makeFolder(dir));
-        QVERIFY(fixture::makeFile(shell::joinPath(dir, "old")));
-        QVERIFY(fixture::makeFile(shell::joinPath(tmp.path(), "outside")));
+        QVERIFY(fx::makeFolder(dir));
+        QVERIFY(fx::makeFile(shell::joinPath(dir, "old")));
+        QVERIFY(fx::makeFile(shell::joinPath(tmp.path(), "outside")));
         FolderWatcher w;
         QSignalSpy changed(&w, &FolderWatcher::changed);
         w.watch(dir);
@@ -54,13 +55,13 @@ private slots:
     }
 
     void burstCoalesced() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         FolderWatcher w;
         QSignalSpy changed(&w, &FolderWatcher::changed);
         w.watch(tmp.path());
         const int files = 2000;
         for (int i = 0; i < files; ++i)
-            QVERIFY(fixture::makeFile(shell::joinPath(tmp.path(), "f" + QByteArray::number(i))));
+            QVERIFY(fx::makeFile(shell::joinPath(tmp.path(), "f" + QByteArray::number(i))));
         QVERIFY(changed.wait(5000));
         while (changed.wait(1000)) {
         }
@@ -70,10 +71,10 @@ private slots:
     }
 
     void removedFolderIsGone() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray dir = shell::joinPath(tmp.path(), "doomed");
-        QVERIFY(fixture::makeFolder(dir));
-        QVERIFY(fixture::makeFile(shell::joinPath(dir, "f")));
+        QVERIFY(fx::makeFolder(dir));
+        QVERIFY(fx::makeFile(shell::joinPath(dir, "f")));
         FolderWatcher w;
         QSignalSpy gone(&w, &FolderWatcher::gone);
         w.watch(dir);
@@ -86,9 +87,9 @@ private slots:
 
     // What a view does: on gone() it moves up and watches the parent.
     void rewatchFromGoneHandler() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray child = shell::joinPath(tmp.path(), "child");
-        QVERIFY(fixture::makeFolder(child));
+        QVERIFY(fx::makeFolder(child));
         FolderWatcher w;
         QSignalSpy gone(&w, &FolderWatcher::gone);
         QSignalSpy changed(&w, &FolderWatcher::changed);
@@ -97,14 +98,14 @@ private slots:
         QVERIFY(::rmdir(child.constData()) == 0);
         QVERIFY(gone.wait(5000));
         QCOMPARE(w.path(), tmp.path());
-        QVERIFY(fixture::makeFile(shell::joinPath(tmp.path(), "after")));
+        QVERIFY(fx::makeFile(shell::joinPath(tmp.path(), "after")));
         QVERIFY(changed.wait(5000));
     }
 
     void renamedFolderIsGone() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray dir = shell::joinPath(tmp.path(), "before");
-        QVERIFY(fixture::makeFolder(dir));
+        QVERIFY(fx::makeFolder(dir));
         FolderWatcher w;
         QSignalSpy gone(&w, &FolderWatcher::gone);
         w.watch(dir);
@@ -114,37 +115,37 @@ private slots:
 
     // Moving on ends the watching of the previous folder; "" watches nothing.
     void switchingFolders() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         const QByteArray a = shell::joinPath(tmp.path(), "a");
         const QByteArray b = shell::joinPath(tmp.path(), "b");
-        QVERIFY(fixture::makeFolder(a) && fixture::makeFolder(b));
+        QVERIFY(fx::makeFolder(a) && fx::makeFolder(b));
         FolderWatcher w;
         QSignalSpy changed(&w, &FolderWatcher::changed);
         w.watch(a);
         w.watch(b);
-        QVERIFY(fixture::makeFile(shell::joinPath(a, "ignored")));
+        QVERIFY(fx::makeFile(shell::joinPath(a, "ignored")));
         QVERIFY(!changed.wait(700));
-        QVERIFY(fixture::makeFile(shell::joinPath(b, "seen")));
+        QVERIFY(fx::makeFile(shell::joinPath(b, "seen")));
         QVERIFY(changed.wait(5000));
 
         w.watch(QByteArray());
         QVERIFY(w.path().isEmpty());
         changed.clear();
-        QVERIFY(fixture::makeFile(shell::joinPath(b, "ignored too")));
+        QVERIFY(fx::makeFile(shell::joinPath(b, "ignored too")));
         QVERIFY(!changed.wait(700));
     }
 
     // A folder that vanished before the watch began is reported gone, so the
     // view leaves it; one made later under that name is not watched.
     void missingFolderIsGone() {
-        fixture::Scratch tmp;
+        fx::Scratch tmp;
         FolderWatcher w;
         QSignalSpy changed(&w, &FolderWatcher::changed);
         QSignalSpy gone(&w, &FolderWatcher::gone);
         w.watch(shell::joinPath(tmp.path(), "missing"));
         QVERIFY(gone.wait(5000));
-        QVERIFY(fixture::makeFolder(shell::joinPath(tmp.path(), "missing")));
-        QVERIFY(fixture::makeFile(shell::joinPath(tmp.path(), "missing/f")));
+        QVERIFY(fx::makeFolder(shell::joinPath(tmp.path(), "missing")));
+        QVERIFY(fx::makeFile(shell::joinPath(tmp.path(), "missing/f")));
         QVERIFY(!changed.wait(500));
         QCOMPARE(gone.count(), 1);
     }

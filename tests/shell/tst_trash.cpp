@@ -1,7 +1,8 @@
 // Moving to the Trash: where it lands, the info entry, restoring, refusals.
-#include "fixture.h"
 #include "shell/clipboard.h"
+#include "shell/paths.h"
 #include "shell/trash.h"
+#include "tests/common/home.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -3,9 +3,11 @@
 #include "controls/shelllist.h"
 #include "controls/shellplace.h"
 #include "controls/shelltree.h"
-#include "desk.h"
+#include "look/styles.h"
+#include "tests/common/home.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
@@ -60,11 +62,11 @@ struct Views {
 };
 
 QByteArray folders(const QByteArray& name, const QList<QByteArray>& subs) {
-    const QByteArray dir = desk::desktop() + "/" + name;
-    desk::removeTree(dir);
-    desk::makeFolder(dir);
+    const QByteArray dir = fx::desktop() + "/" + name;
+    fx::removeTree(dir);
+    fx::makeFolder(dir);
     for (const QByteArray& s : subs)
-        desk::makeFolder(dir + "/" + s);
+        fx::makeFolder(dir + "/" + s);
     return dir;
 }
 
@@ -74,11 +76,11 @@ class TestLink : public QObject {
     Q_OBJECT
 private slots:
     void allStartOnTheDesktop() {
-        desk::makeFile(desk::desktop() + "/start.txt");
+        fx::makeFile(fx::desktop() + "/start.txt");
         Views v;
         QVERIFY(QTest::qWaitForWindowExposed(&v.window));
         QTRY_VERIFY_WITH_TIMEOUT(!v.list->isReading(), 5000);
-        QVERIFY(v.showAll(desk::desktop()));
+        QVERIFY(v.showAll(fx::desktop()));
         QCOMPARE(v.combo->currentText(), QStringLiteral("Рабочий стол"));
         QCOMPARE(v.combo->currentIndex(), 0);
         QCOMPARE(v.tree->selectedPlace().kind, shell::Place::Desktop);
@@ -91,7 +93,7 @@ private slots:
 
     void selectingInTheTreeMovesTheOthers() {
         const QByteArray dir = folders("from tree", {});
-        desk::makeFile(dir + "/in tree folder");
+        fx::makeFile(dir + "/in tree folder");
         Views v;
         QVERIFY(QTest::qWaitForWindowExposed(&v.window));
         const QModelIndex node = childNamed(*v.tree, v.tree->model()->index(0, 0), "from tree");
@@ -190,7 +192,7 @@ private slots:
     // selection and reads nothing.
     void showingTheSameFolderDoesNothing() {
         const QByteArray dir = folders("same", {});
-        desk::makeFile(dir + "/f");
+        fx::makeFile(dir + "/f");
         Views v;
         QVERIFY(loadAfter(*v.list, [&] {
             v.tree->showFolder(dir);
@@ -237,10 +239,10 @@ private slots:
         QCOMPARE(combo.itemText(1), QStringLiteral("Компьютер"));
         QCOMPARE(combo.depthAt(1), 1);
         QCOMPARE(depthOf("/"), 2);
-        QCOMPARE(depthOf(desk::home()), 1);
+        QCOMPARE(depthOf(fx::home()), 1);
         QCOMPARE(depthOf(dir), 1);
         QCOMPARE(depthOf(dir + "/below"), -1); // not on the chain
-        QCOMPARE(depthOf(desk::desktop() + "/.hidden on desktop"), -1);
+        QCOMPARE(depthOf(fx::desktop() + "/.hidden on desktop"), -1);
         // The chain down to the current folder, a hidden one among it.
         combo.showFolder(dir + "/.hid/under");
         QCOMPARE(depthOf(dir), 1);
@@ -277,12 +279,12 @@ private slots:
         v.tree->showFolder(dir + "/inner");
         QVERIFY(loadAfter(*v.list, [&] { emit v.tree->placeSelected(v.tree->selectedPlace()); }));
         QVERIFY(v.showAll(dir + "/inner"));
-        desk::removeTree(dir);
-        QTRY_VERIFY_WITH_TIMEOUT(v.showAll(desk::desktop()), 5000);
+        fx::removeTree(dir);
+        QTRY_VERIFY_WITH_TIMEOUT(v.showAll(fx::desktop()), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(
             !childNamed(*v.tree, v.tree->model()->index(0, 0), "removed").isValid(), 5000);
     }
 };
 
-DESK_TEST_MAIN(TestLink)
+FX_TEST_MAIN(TestLink, QApplication, look::installLook())
 #include "tst_link.moc"

@@ -1,8 +1,9 @@
 // Paste into a folder through the file operation core: names, folders,
 // cut, failures part-way.
 #include "fileops/fileops.h"
-#include "fixture.h"
 #include "shell/paste.h"
+#include "shell/paths.h"
+#include "tests/common/home.h"
 
 #include <QCoreApplication>
 #include <QTest>

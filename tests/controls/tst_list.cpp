@@ -1,8 +1,10 @@
 #include "controls/shelllist.h"
 #include "controls/shellplace.h"
-#include "desk.h"
+#include "look/styles.h"
 #include "shell/paths.h"
+#include "tests/common/home.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -34,11 +36,11 @@ QStringList names(const ShellList& list) {
 
 // A fresh folder on the desktop holding the given files.
 QByteArray folderWith(const QByteArray& name, const QList<QByteArray>& files) {
-    const QByteArray dir = desk::desktop() + "/" + name;
-    desk::removeTree(dir);
-    desk::makeFolder(dir);
+    const QByteArray dir = fx::desktop() + "/" + name;
+    fx::removeTree(dir);
+    fx::makeFolder(dir);
     for (const QByteArray& f : files)
-        desk::makeFile(dir + "/" + f, "x");
+        fx::makeFile(dir + "/" + f, "x");
     return dir;
 }
 
@@ -65,11 +67,11 @@ class TestList : public QObject {
     Q_OBJECT
 private slots:
     void startsOnTheDesktopWithLargeIcons() {
-        desk::makeFile(desk::desktop() + "/on desktop.txt");
+        fx::makeFile(fx::desktop() + "/on desktop.txt");
         ShellList list;
         QVERIFY(loadAfter(list, [] {}));
         QCOMPARE(list.currentPlace().kind, shell::Place::Desktop);
-        QCOMPARE(list.currentFolder(), desk::desktop());
+        QCOMPARE(list.currentFolder(), fx::desktop());
         QVERIFY(names(list).contains("on desktop.txt"));
         QCOMPARE(list.viewStyle(), ShellList::LargeIcons);
         QCOMPARE(list.currentView(), list.listView());
@@ -83,10 +85,10 @@ private slots:
     // folders never are.
     void listsNonFoldersOnly() {
         const QByteArray dir = folderWith("mixed", {"b.txt", ".hidden", "A.png"});
-        desk::makeFolder(dir + "/sub");
-        desk::makeFolder(dir + "/.hiddensub");
-        desk::makeLink("sub", dir + "/link to sub");
-        desk::makeLink("nowhere", dir + "/broken");
+        fx::makeFolder(dir + "/sub");
+        fx::makeFolder(dir + "/.hiddensub");
+        fx::makeLink("sub", dir + "/link to sub");
+        fx::makeLink("nowhere", dir + "/broken");
         ShellList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         QStringList got = names(list);
@@ -175,7 +177,7 @@ private slots:
             if (seen++ == 0 && item == 1 && list.selectedIndex() == -1) clearedFirst = true;
         });
         QSignalSpy change(&list, &ShellList::change);
-        desk::makeFile(dir + "/0 first");
+        fx::makeFile(dir + "/0 first");
         QVERIFY(loadAfter(list, [&] { list.reread(); }));
         QVERIFY(clearedFirst);
         QCOMPARE(list.count(), 3);
@@ -203,18 +205,18 @@ private slots:
 
     void removedFolderSendsTheListUp() {
         const QByteArray dir = folderWith("doomed", {"f"});
-        desk::makeFolder(dir + "/inner");
+        fx::makeFolder(dir + "/inner");
         ShellList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir + "/inner"); }));
         QSignalSpy moved(&list, &ShellList::placeChanged);
-        desk::removeTree(dir);
+        fx::removeTree(dir);
         QVERIFY(moved.wait(5000));
         QCOMPARE(list.currentPlace().kind, shell::Place::Desktop);
     }
 
     void backspaceGoesUp() {
         const QByteArray dir = folderWith("upper", {"u"});
-        desk::makeFolder(dir + "/lower");
+        fx::makeFolder(dir + "/lower");
         ShellList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir + "/lower"); }));
         QSignalSpy moved(&list, &ShellList::placeChanged);
@@ -237,7 +239,7 @@ private slots:
         ShellList list;
         list.setWatching(false);
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
-        desk::makeFile(dir + "/two");
+        fx::makeFile(dir + "/two");
         QCOMPARE(list.count(), 1);
         QVERIFY(loadAfter(list, [&] { QTest::keyClick(list.listView(), Qt::Key_F5); }));
         QCOMPARE(names(list), QStringList({"one", "two"}));
@@ -487,5 +489,5 @@ private slots:
     }
 };
 
-DESK_TEST_MAIN(TestList)
+FX_TEST_MAIN(TestList, QApplication, look::installLook())
 #include "tst_list.moc"

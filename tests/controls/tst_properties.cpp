@@ -1,9 +1,9 @@
 // The properties window's figures for a file, a folder counted off the UI
 // thread, a link and the computer; the unit and permission texts.
 #include "controls/shellproperties.h"
-#include "fixture.h"
 #include "shell/iteminfo.h"
 #include "shell/places.h"
+#include "tests/common/home.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,8 +1,10 @@
 #include "controls/shellplace.h"
 #include "controls/shelltree.h"
-#include "desk.h"
+#include "look/styles.h"
 #include "shell/icons.h"
+#include "tests/common/home.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QProcess>
 #include <QScrollBar>
@@ -12,11 +14,11 @@ namespace {
 
 // A fresh folder on the desktop with the given sub-folders ("a/b" nests).
 QByteArray treeWith(const QByteArray& name, const QList<QByteArray>& folders) {
-    const QByteArray dir = desk::desktop() + "/" + name;
-    desk::removeTree(dir);
-    desk::makeFolder(dir);
+    const QByteArray dir = fx::desktop() + "/" + name;
+    fx::removeTree(dir);
+    fx::makeFolder(dir);
     for (const QByteArray& f : folders)
-        desk::makeFolder(dir + "/" + f);
+        fx::makeFolder(dir + "/" + f);
     return dir;
 }
 
@@ -51,7 +53,7 @@ private slots:
         QCOMPARE(tree.selectedNode(), top);
         QVERIFY(!tree.rootIsDecorated());
         QCOMPARE(tree.indentation(), 19);
-        QCOMPARE(tree.selectedFolderPath(), desk::desktop());
+        QCOMPARE(tree.selectedFolderPath(), fx::desktop());
         const QStringList kids = childNames(tree, top);
         QCOMPARE(kids.mid(0, 2), QStringList({"Компьютер", "Домашняя папка"}));
         QVERIFY(kids.contains("visible"));
@@ -64,7 +66,7 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("computer") << 0 << QByteArray("Компьютер");
         QTest::newRow("root volume") << 1 << QByteArray("/");
-        QTest::newRow("folder") << 2 << QByteArray(desk::desktop() + "/pathy");
+        QTest::newRow("folder") << 2 << QByteArray(fx::desktop() + "/pathy");
         QTest::newRow("nothing selected") << 3 << QByteArray();
     }
     void selectedFolderPath() {
@@ -80,7 +82,7 @@ private slots:
             tree.showFolder("/");
             break;
         case 2:
-            tree.showFolder(desk::desktop() + "/pathy/"); // a trailing "/" is dropped
+            tree.showFolder(fx::desktop() + "/pathy/"); // a trailing "/" is dropped
             break;
         default:
             tree.selectionModel()->clearSelection();
@@ -98,7 +100,7 @@ private slots:
         QVERIFY(lazy.isValid());
         QVERIFY(tree.model()->hasChildren(lazy));
         QCOMPARE(tree.model()->rowCount(lazy), 0); // not read yet
-        desk::makeFolder(dir + "/made before expanding");
+        fx::makeFolder(dir + "/made before expanding");
         tree.expand(lazy);
         QCOMPARE(childNames(tree, lazy), QStringList({"inner", "leaf", "made before expanding"}));
         // A folder without sub-folders loses its expand button once read.
@@ -107,7 +109,7 @@ private slots:
         tree.expand(leaf);
         QVERIFY(!tree.model()->hasChildren(leaf));
         // Once read, a branch is not read again by expanding it.
-        desk::makeFolder(dir + "/later");
+        fx::makeFolder(dir + "/later");
         tree.collapse(lazy);
         tree.expand(lazy);
         QVERIFY(!childNames(tree, lazy).contains("later"));
@@ -167,10 +169,10 @@ private slots:
         tree.expand(keep);
         QCOMPARE(childNames(tree, keep), QStringList({"inside"}));
 
-        desk::makeFolder(dir + "/added");
-        desk::makeFolder(dir + "/keep/also");
-        desk::makeFolder(dir + "/closed/y");
-        desk::removeTree(dir + "/gone");
+        fx::makeFolder(dir + "/added");
+        fx::makeFolder(dir + "/keep/also");
+        fx::makeFolder(dir + "/closed/y");
+        fx::removeTree(dir + "/gone");
         QSignalSpy selected(&tree, &ShellTree::placeSelected);
         tree.refreshSelected();
 
@@ -202,7 +204,7 @@ private slots:
         const QModelIndex f130 = childNamed(tree, tree.selectedNode(), "f130");
         tree.scrollTo(f130, QAbstractItemView::PositionAtTop);
         QCOMPARE(tree.indexAt(QPoint(1, 1)).data().toString(), QStringLiteral("f130"));
-        desk::makeFolder(dir + "/f000 before");
+        fx::makeFolder(dir + "/f000 before");
         tree.refreshSelected();
         QCOMPARE(tree.indexAt(QPoint(1, 1)).data().toString(), QStringLiteral("f130"));
         QVERIFY(childNamed(tree, tree.selectedNode(), "f000 before").isValid());
@@ -243,7 +245,7 @@ private slots:
         tree.setWatching(true);
         tree.showFolder(dir + "/child");
         QSignalSpy selected(&tree, &ShellTree::placeSelected);
-        desk::removeTree(dir);
+        fx::removeTree(dir);
         QVERIFY(selected.wait(5000));
         QCOMPARE(tree.selectedPlace().kind, shell::Place::Desktop);
         QVERIFY(!childNamed(tree, tree.model()->index(0, 0), "vanishing").isValid());
@@ -306,5 +308,5 @@ private slots:
     }
 };
 
-DESK_TEST_MAIN(TestTree)
+FX_TEST_MAIN(TestTree, QApplication, look::installLook())
 #include "tst_tree.moc"

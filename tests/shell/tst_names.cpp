@@ -1,8 +1,9 @@
 // Paste naming, clipboard formats and rename refusals.
-#include "fixture.h"
 #include "shell/clipboard.h"
 #include "shell/naming.h"
+#include "shell/paths.h"
 #include "shell/rename.h"
+#include "tests/common/home.h"
 
 #include <QCoreApplication>
 #include <QMimeData>

@@ -5,10 +5,10 @@
 #include "controls/shellproperties.h"
 #include "controls/shelltree.h"
 #include "fileops/fileops.h"
-#include "fixture.h"
 #include "look/styles.h"
 #include "shell/clipboard.h"
 #include "shell/trash.h"
+#include "tests/common/home.h"
 
 #include <QApplication>
 #include <QClipboard>
