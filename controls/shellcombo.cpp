@@ -42,13 +42,13 @@ ShellCombo::ShellCombo(QWidget* parent) : QComboBox(parent) {
 }
 
 void ShellCombo::showPlace(const shell::Place& place) {
-    if (!m_places.isEmpty() && controls::samePlace(place, m_current)) return;
+    if (!m_places.isEmpty() && shell::samePlace(place, m_current)) return;
     m_current = place;
     rebuild();
 }
 
 void ShellCombo::showFolder(const QByteArray& path) {
-    showPlace(controls::placeForPath(path));
+    showPlace(shell::placeForPath(path));
 }
 
 int ShellCombo::depthAt(int index) const {
@@ -60,7 +60,7 @@ shell::Place ShellCombo::placeAt(int index) const {
 }
 
 void ShellCombo::rebuild() {
-    const shell::Places chain = controls::chainFor(m_current);
+    const shell::Places chain = shell::chainFor(m_current);
     shell::Places places;
     QVector<int> depths;
     auto push = [&](const shell::Place& p, int depth) {
@@ -68,7 +68,7 @@ void ShellCombo::rebuild() {
         depths.append(depth);
     };
     auto onChain = [&](const shell::Place& p, int depth) {
-        return depth < chain.size() && controls::samePlace(chain[depth], p);
+        return depth < chain.size() && shell::samePlace(chain[depth], p);
     };
     // The chain below a node that is on it.
     auto follow = [&](int depth) {
@@ -100,7 +100,7 @@ void ShellCombo::rebuild() {
     for (qsizetype i = 0; i < places.size(); ++i) {
         addItem(m_iconsShown ? controls::placeIcon(places[i]) : QIcon(), places[i].display);
         setItemData(int(i), depths[i], DepthRole);
-        if (depths[i] == chain.size() - 1 && controls::samePlace(places[i], m_current))
+        if (depths[i] == chain.size() - 1 && shell::samePlace(places[i], m_current))
             current = int(i);
     }
     m_places = places;
@@ -121,7 +121,7 @@ void ShellCombo::showEvent(QShowEvent* event) {
 void ShellCombo::onActivated(int index) {
     const shell::Place chosen = placeAt(index);
     if (index < 0 || index >= m_places.size()) return;
-    if (controls::samePlace(chosen, m_current)) {
+    if (shell::samePlace(chosen, m_current)) {
         setEditText(chosen.display);
         return;
     }

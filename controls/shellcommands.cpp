@@ -147,7 +147,7 @@ void ShellCommands::attachTree(ShellTree* tree) {
             [this, tree](const shell::Place& place, const QPoint& pos) {
                 // The node under the pointer: a folder can stand in two branches.
                 QModelIndex node = tree->indexAt(tree->viewport()->mapFromGlobal(pos));
-                if (!node.isValid() || !controls::samePlace(tree->placeAt(node), place))
+                if (!node.isValid() || !shell::samePlace(tree->placeAt(node), place))
                     node = tree->indexOf(place);
                 if (node.isValid()) popup(commandsFor(tree, node), pos, tree);
             });
@@ -307,7 +307,7 @@ void ShellCommands::pasteInto(const QByteArray& folder, ShellTree* from,
         if (!tree) continue;
         const QModelIndex at = tree == from && node.isValid()
                                    ? QModelIndex(node)
-                                   : tree->indexOf(controls::placeForPath(folder));
+                                   : tree->indexOf(shell::placeForPath(folder));
         if (at.isValid()) tree->refreshNode(at);
     }
     if (from && node.isValid() && !m_trees.contains(from)) from->refreshNode(node);

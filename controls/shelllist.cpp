@@ -403,7 +403,7 @@ void ShellList::applyColumns() {
 }
 
 void ShellList::showPlace(const shell::Place& place) {
-    if (controls::samePlace(place, m_place)) return;
+    if (shell::samePlace(place, m_place)) return;
     m_place = place;
     m_selection->clear();
     m_keepName.clear();
@@ -412,7 +412,7 @@ void ShellList::showPlace(const shell::Place& place) {
 }
 
 void ShellList::showFolder(const QByteArray& path) {
-    showPlace(controls::placeForPath(path));
+    showPlace(shell::placeForPath(path));
 }
 
 void ShellList::reread() {
@@ -423,7 +423,7 @@ void ShellList::reread() {
 }
 
 void ShellList::goUp() {
-    const shell::Places chain = controls::chainFor(m_place);
+    const shell::Places chain = shell::chainFor(m_place);
     if (chain.size() < 2) return;
     const shell::Place up = chain[chain.size() - 2];
     showPlace(up);
@@ -531,7 +531,7 @@ void ShellList::onCurrentChanged(int current, int previous) {
 }
 
 void ShellList::onWatchedGone() {
-    const shell::Place up = controls::nearestExisting(m_place);
+    const shell::Place up = shell::nearestExisting(m_place);
     showPlace(up);
     emit placeChanged(up);
 }

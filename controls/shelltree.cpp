@@ -161,7 +161,7 @@ public:
         for (int i = int(n->kids.size()) - 1; i >= 0; --i) {
             const shell::Place& old = n->kids[size_t(i)]->place;
             const bool stays = std::any_of(fresh.begin(), fresh.end(), [&](const shell::Place& p) {
-                return controls::samePlace(p, old);
+                return shell::samePlace(p, old);
             });
             if (!stays) {
                 if (m_open && isUnder(m_open, n->kids[size_t(i)].get())) m_open = nullptr;
@@ -175,7 +175,7 @@ public:
         // (a renamed display), and then the branch is rebuilt.
         size_t at = 0;
         for (const shell::Place& p : fresh) {
-            if (at < n->kids.size() && controls::samePlace(n->kids[at]->place, p)) ++at;
+            if (at < n->kids.size() && shell::samePlace(n->kids[at]->place, p)) ++at;
         }
         if (at != n->kids.size()) {
             if (m_open && m_open != n && isUnder(m_open, n)) m_open = nullptr;
@@ -186,7 +186,7 @@ public:
         // Insert the new ones in place, update the ones that stay.
         for (int i = 0; i < int(fresh.size()); ++i) {
             const shell::Place& p = fresh[i];
-            if (size_t(i) < n->kids.size() && controls::samePlace(n->kids[size_t(i)]->place, p)) {
+            if (size_t(i) < n->kids.size() && shell::samePlace(n->kids[size_t(i)]->place, p)) {
                 TreeNode* k = n->kids[size_t(i)].get();
                 if (!(k->place == p)) {
                     k->place = p;
@@ -229,7 +229,7 @@ public:
         if (canFetchMore(parent)) fetchMore(parent);
         const TreeNode* n = node(parent);
         for (const auto& k : n->kids)
-            if (controls::samePlace(k->place, place)) return indexOf(k.get());
+            if (shell::samePlace(k->place, place)) return indexOf(k.get());
         return {};
     }
 
@@ -237,7 +237,7 @@ public:
         std::function<const TreeNode*(const TreeNode*)> walk =
             [&](const TreeNode* n) -> const TreeNode* {
             for (const auto& k : n->kids) {
-                if (controls::samePlace(k->place, place)) return k.get();
+                if (shell::samePlace(k->place, place)) return k.get();
                 if (const TreeNode* f = walk(k.get())) return f;
             }
             return nullptr;
@@ -354,16 +354,16 @@ void ShellTree::refreshSelected() {
 
 void ShellTree::showPlace(const shell::Place& place) {
     const QModelIndex sel = selectedNode();
-    if (sel.isValid() && controls::samePlace(placeAt(sel), place)) return;
-    const shell::Places chain = controls::chainFor(place);
+    if (sel.isValid() && shell::samePlace(placeAt(sel), place)) return;
+    const shell::Places chain = shell::chainFor(place);
     QModelIndex at = m_model->index(0, 0);
     {
         controls::BusyCursor busy;
         // Sent away because the selected folder went (the list saw it first):
         // its branch must not keep showing it.
-        if (sel.isValid() && !controls::placeExists(placeAt(sel))) {
+        if (sel.isValid() && !shell::placeExists(placeAt(sel))) {
             QModelIndex up = sel.parent();
-            while (up.isValid() && !controls::placeExists(placeAt(up)))
+            while (up.isValid() && !shell::placeExists(placeAt(up)))
                 up = up.parent();
             if (up.isValid()) {
                 ++m_quiet;
@@ -391,7 +391,7 @@ void ShellTree::showPlace(const shell::Place& place) {
 }
 
 void ShellTree::showFolder(const QByteArray& path) {
-    showPlace(controls::placeForPath(path));
+    showPlace(shell::placeForPath(path));
 }
 
 void ShellTree::selectQuietly(const QModelIndex& index) {
@@ -420,7 +420,7 @@ void ShellTree::onWatchedChanged() {
 
 void ShellTree::onWatchedGone() {
     QModelIndex at = selectedNode();
-    while (at.isValid() && !controls::placeExists(placeAt(at)))
+    while (at.isValid() && !shell::placeExists(placeAt(at)))
         at = at.parent();
     if (!at.isValid()) at = m_model->index(0, 0);
     selectQuietly(at);

@@ -102,13 +102,6 @@ Place folderPlace(const QByteArray& path, const QString& display, bool hidden) {
     return p;
 }
 
-Place computerPlace() {
-    Place p;
-    p.kind = Place::Computer;
-    p.display = QString::fromUtf8(ComputerName);
-    return p;
-}
-
 Place homePlace() {
     Place p;
     p.kind = Place::Home;
@@ -183,11 +176,18 @@ Place desktop() {
     return p;
 }
 
+Place computer() {
+    Place p;
+    p.kind = Place::Computer;
+    p.display = QString::fromUtf8(ComputerName);
+    return p;
+}
+
 Places children(const Place& node, bool hidden, bool* ok) {
     if (ok) *ok = true;
     switch (node.kind) {
     case Place::Desktop: {
-        Places out{computerPlace(), homePlace()};
+        Places out{computer(), homePlace()};
         out += subFolders(node.path, hidden, ok);
         return out;
     }
@@ -204,7 +204,7 @@ Places chainTo(const QByteArray& rawPath) {
     const QByteArray path = normalized(rawPath);
     if (path.isEmpty() || path == top.path || rawPath == top.display.toUtf8()) return chain;
     if (rawPath == QByteArray(ComputerName)) {
-        chain.append(computerPlace());
+        chain.append(computer());
         return chain;
     }
 
@@ -229,7 +229,7 @@ Places chainTo(const QByteArray& rawPath) {
         descend(home);
         return chain;
     }
-    chain.append(computerPlace());
+    chain.append(computer());
     Place best;
     for (const Place& v : volumes())
         if (isUnder(path, v.path) && v.path.size() >= best.path.size()) best = v;
@@ -241,6 +241,37 @@ Places chainTo(const QByteArray& rawPath) {
     chain.append(best);
     if (path != best.path) descend(best.path);
     return chain;
+}
+
+bool samePlace(const Place& a, const Place& b) {
+    if (a.kind == Place::Computer || b.kind == Place::Computer) return a.kind == b.kind;
+    if ((a.kind == Place::Desktop) != (b.kind == Place::Desktop)) return false;
+    return a.path == b.path;
+}
+
+Places chainFor(const Place& place) {
+    if (place.kind == Place::Desktop) return {desktop()};
+    if (place.kind == Place::Computer) return {desktop(), computer()};
+    Places chain = chainTo(place.path);
+    if (chain.isEmpty()) chain.append(desktop());
+    return chain;
+}
+
+Place placeForPath(const QByteArray& path) {
+    const Places chain = chainTo(path);
+    return chain.isEmpty() ? desktop() : chain.last();
+}
+
+bool placeExists(const Place& place) {
+    return !place.hasPath() || isFolder(place.path);
+}
+
+Place nearestExisting(const Place& place) {
+    if (placeExists(place)) return place;
+    const Places chain = chainFor(place);
+    for (qsizetype i = chain.size() - 2; i >= 0; --i)
+        if (placeExists(chain[i])) return chain[i];
+    return desktop();
 }
 
 } // namespace shell

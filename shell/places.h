@@ -25,6 +25,8 @@ using Places = QVector<Place>;
 // The desktop: "Рабочий стол", the XDG desktop folder or home where that
 // does not exist.
 Place desktop();
+// The computer: "Компьютер", a place without a file-system path.
+Place computer();
 QByteArray desktopPath();
 QByteArray homePath();
 
@@ -40,5 +42,21 @@ Places children(const Place& node, bool hidden, bool* ok = nullptr);
 // under the desktop folder, under home, else under the computer's volume
 // holding it.
 Places chainTo(const QByteArray& path);
+
+// Same node of the namespace: the computer by kind, the desktop by kind,
+// anything else by its path bytes.
+bool samePlace(const Place& a, const Place& b);
+
+// The chain from the desktop down to `place` (the desktop first, `place` last).
+Places chainFor(const Place& place);
+
+// The place as a view shows it: the desktop for the desktop folder itself.
+Place placeForPath(const QByteArray& path);
+
+// Whether the place's folder is still there (a place without a path always is).
+bool placeExists(const Place& place);
+
+// The place itself when it exists, else its nearest existing ancestor.
+Place nearestExisting(const Place& place);
 
 } // namespace shell

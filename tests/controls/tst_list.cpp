@@ -99,7 +99,7 @@ private slots:
     void placeWithoutItemsShowsAnEmptyList() {
         ShellList list;
         QVERIFY(loadAfter(list, [] {}));
-        QVERIFY(loadAfter(list, [&] { list.showPlace(controls::computerPlace()); }));
+        QVERIFY(loadAfter(list, [&] { list.showPlace(shell::computer()); }));
         QCOMPARE(list.count(), 0);
         QCOMPARE(list.currentFolder(), QByteArray("Компьютер"));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, list.itemPath(0));

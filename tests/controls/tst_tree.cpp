@@ -76,7 +76,7 @@ private slots:
         ShellTree tree;
         switch (which) {
         case 0:
-            tree.showPlace(controls::computerPlace());
+            tree.showPlace(shell::computer());
             break;
         case 1:
             tree.showFolder("/");

@@ -235,7 +235,7 @@ private slots:
                 forms().CopyForm->OkCClick();
             } else if (what == "copy-computer") {
                 k()->CopyInClick();
-                forms().CopyForm->DirsC->showPlace(controls::computerPlace());
+                forms().CopyForm->DirsC->showPlace(shell::computer());
                 forms().CopyForm->OkCClick();
             } else if (what == "move-taken") {
                 write(desk_ + "/sub/a.txt", "already there");

@@ -193,6 +193,45 @@ private slots:
         QCOMPARE(shell::chainTo("Компьютер").size(), 2);
     }
 
+    // Which node a path is, the chain down to a node, and where a view goes
+    // when its folder has been removed.
+    void placesOfPaths() {
+        const QByteArray desk = shell::joinPath(home, "Desktop");
+        QVERIFY(fx::makeFolder(desk));
+        QVERIFY(fx::makeFolder(shell::joinPath(desk, "a")));
+        QVERIFY(fx::makeFolder(shell::joinPath(desk, "a/b")));
+
+        QCOMPARE(shell::placeForPath(desk).kind, Place::Desktop);
+        QCOMPARE(shell::placeForPath(desk + "//").kind, Place::Desktop);
+        QCOMPARE(shell::placeForPath("Компьютер").kind, Place::Computer);
+        QCOMPARE(shell::placeForPath(home).kind, Place::Home);
+        const Place b = shell::placeForPath(shell::joinPath(desk, "a/b"));
+        QCOMPARE(b.kind, Place::Folder);
+        QCOMPARE(b.display, QStringLiteral("b"));
+
+        QCOMPARE(displays(shell::chainFor(b)), (QStringList{"Рабочий стол", "a", "b"}));
+        QCOMPARE(displays(shell::chainFor(shell::computer())),
+                 (QStringList{"Рабочий стол", "Компьютер"}));
+        QCOMPARE(shell::chainFor(shell::desktop()), Places{shell::desktop()});
+
+        // The desktop folder and the desktop are not the same node; two
+        // computers always are.
+        Place deskFolder = shell::desktop();
+        deskFolder.kind = Place::Folder;
+        QVERIFY(!shell::samePlace(deskFolder, shell::desktop()));
+        Place otherComputer = shell::computer();
+        otherComputer.display = "x";
+        QVERIFY(shell::samePlace(otherComputer, shell::computer()));
+        QVERIFY(shell::samePlace(b, shell::placeForPath(shell::joinPath(desk, "a/b"))));
+
+        QVERIFY(shell::placeExists(b));
+        QVERIFY(shell::placeExists(shell::computer()));
+        fx::removeTree(shell::joinPath(desk, "a"));
+        QVERIFY(!shell::placeExists(b));
+        QCOMPARE(shell::nearestExisting(b).kind, Place::Desktop);
+        QCOMPARE(shell::nearestExisting(shell::computer()).kind, Place::Computer);
+    }
+
     void unreadableChildren() {
         Place p;
         p.kind = Place::Folder;
