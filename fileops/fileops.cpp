@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -347,7 +348,7 @@ Result copyOpen(int in, const struct stat& st, int dir, const std::string& name,
     if (Result r = copyContents(in, out, st.st_size, seam); !r) return r;
     if (Result r = copyUserAttributes(in, out); !r) return r;
     if (options.keepOwner && ::fchown(out, st.st_uid, st.st_gid) != 0)
-        (void)::fchown(out, static_cast<uid_t>(-1), st.st_gid);
+        std::ignore = ::fchown(out, static_cast<uid_t>(-1), st.st_gid);
     if (::fstat(out, &made) != 0) return lastError();
     mode_t mode = st.st_mode & 07777;
     // Set-id bits only go with the owner they were given for.
@@ -408,7 +409,7 @@ Result copyLink(const std::string& source, const struct stat& st, int dir, const
     Staged staged(dir);
     if (Result r = staged.createLink(target); !r) return r;
     const char* temp = staged.temporary().c_str();
-    (void)::fchownat(dir, temp, st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
+    std::ignore = ::fchownat(dir, temp, st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     (void)::utimensat(dir, temp, times, AT_SYMLINK_NOFOLLOW);
     if (::fstatat(dir, temp, &made, AT_SYMLINK_NOFOLLOW) != 0) return lastError();

@@ -110,7 +110,7 @@ private slots:
         fx::makeFile(dir + "/sub/b", QByteArray(20, 'b'));
         fx::makeFolder(dir + "/sub/deeper");
         fx::makeFile(dir + "/sub/deeper/c", QByteArray(2000, 'c'));
-        ::symlink("/nonexistent-target", (dir + "/link").constData());
+        QVERIFY(fx::makeLink("/nonexistent-target", dir + "/link"));
         ShellProperties window(dir);
         QVERIFY(window.counting());
         QSignalSpy finished(&window, &ShellProperties::countFinished);
@@ -125,7 +125,7 @@ private slots:
     void linkFigures() {
         const QByteArray dir = fx::freshFolder("pr-link");
         fx::makeFile(dir + "/target", "t");
-        ::symlink("target", (dir + "/ln").constData());
+        QVERIFY(fx::makeLink("target", dir + "/ln"));
         ShellProperties window(dir + "/ln");
         QCOMPARE(window.field("Ссылается на"), QStringLiteral("target"));
         QCOMPARE(window.field("Размер"), QStringLiteral("6 байт"));

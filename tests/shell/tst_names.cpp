@@ -65,7 +65,7 @@ private slots:
         QCOMPARE(shell::freeName(dir, "a.txt", false), QByteArray("a.txt"));
         fx::makeFile(dir + "/a.txt");
         fx::makeFile(dir + "/a (2).txt");
-        ::symlink("/nonexistent", (dir + "/a (3).txt").constData()); // dangling counts
+        QVERIFY(fx::makeLink("/nonexistent", dir + "/a (3).txt")); // dangling counts
         QCOMPARE(shell::freeName(dir, "a.txt", false), QByteArray("a (4).txt"));
     }
 
@@ -180,7 +180,7 @@ private slots:
         fx::makeFile(dir + "/a.txt", "A");
         fx::makeFile(dir + "/other.txt", "O");
         fx::makeFolder(dir + "/sub");
-        ::symlink("/nonexistent", (dir + "/dangling").constData());
+        QVERIFY(fx::makeLink("/nonexistent", dir + "/dangling"));
         const shell::RenameOutcome r = shell::renameItem(dir + "/a.txt", newName);
         QVERIFY(!r);
         QCOMPARE(r.error, error);

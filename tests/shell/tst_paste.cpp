@@ -59,7 +59,7 @@ private slots:
         fx::makeFolder(src + "/box/" + odd);
         fx::makeFile(src + "/box/" + odd + "/two", "2", 0600);
         fx::makeFolder(src + "/box/empty");
-        ::symlink("one", (src + "/box/link").constData());
+        QVERIFY(fx::makeLink("one", src + "/box/link"));
         ::chmod((src + "/box/empty").constData(), 0750);
         fx::makeFolder(dst + "/box");
         const shell::PasteOutcome r = shell::paste({{src + "/box"}, false}, dst, coreOps());

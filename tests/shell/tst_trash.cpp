@@ -72,7 +72,7 @@ private slots:
     void linkItselfGoes() {
         const QByteArray dir = fx::freshFolder("t4");
         fx::makeFile(dir + "/target", "keep");
-        ::symlink("target", (dir + "/link").constData());
+        QVERIFY(fx::makeLink("target", dir + "/link"));
         const shell::TrashOutcome r = shell::moveToTrash(dir + "/link");
         QVERIFY(r);
         QCOMPARE(fx::content(dir + "/target"), QByteArray("keep"));
