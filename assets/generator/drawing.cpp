@@ -29,10 +29,13 @@ QPolygonF folderFront() {
     return QPolygonF({{4, 19}, {44, 19}, {44, 39}, {4, 39}});
 }
 
+QPolygonF arrowOutline() {
+    return QPolygonF({{11, 26}, {25, 26}, {25, 20}, {36, 29}, {25, 38}, {25, 32}, {11, 32}});
+}
+
 QPainterPath arrow() {
     QPainterPath path;
-    path.addPolygon(
-        QPolygonF({{11, 26}, {25, 26}, {25, 20}, {36, 29}, {25, 38}, {25, 32}, {11, 32}}));
+    path.addPolygon(arrowOutline());
     path.closeSubpath();
     return path;
 }
@@ -41,11 +44,14 @@ struct SymbolColours {
     QColor back, front, edge, arrow;
 };
 
+const SymbolColours iconColours{paleBlueBack, paleBlue, paleBlueEdge, steelBlue};
+constexpr double edgeWidth = 1.5;
+
 void drawSymbol(QPainter& p, double size, const SymbolColours& c, bool outline) {
     p.save();
     p.scale(size / 48.0, size / 48.0);
-    const QPen edge =
-        outline ? QPen(c.edge, 1.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin) : QPen(Qt::NoPen);
+    const QPen edge = outline ? QPen(c.edge, edgeWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin)
+                              : QPen(Qt::NoPen);
     p.setPen(edge);
     p.setBrush(c.back);
     p.drawPolygon(folderBack());
@@ -218,9 +224,31 @@ QImage drawIcon(int size) {
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    drawSymbol(p, size, {paleBlueBack, paleBlue, paleBlueEdge, steelBlue}, size >= 32);
+    drawSymbol(p, size, iconColours, size >= 32);
     p.end();
     return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QByteArray drawIconSvg() {
+    auto points = [](const QPolygonF& polygon) {
+        QByteArray text;
+        for (const QPointF& pt : polygon)
+            text += (text.isEmpty() ? "" : " ") + QByteArray::number(pt.x()) + ',' +
+                    QByteArray::number(pt.y());
+        return text;
+    };
+    auto colour = [](const QColor& c) { return c.name().toLatin1(); };
+    const QByteArray edge = "\" stroke=\"" + colour(iconColours.edge) + "\" stroke-width=\"" +
+                            QByteArray::number(edgeWidth) +
+                            "\" stroke-linejoin=\"miter\" stroke-linecap=\"square\"/>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\" "
+           "viewBox=\"0 0 48 48\">\n"
+           "  <polygon points=\"" +
+           points(folderBack()) + "\" fill=\"" + colour(iconColours.back) + edge +
+           "  <polygon points=\"" + points(folderFront()) + "\" fill=\"" +
+           colour(iconColours.front) + edge + "  <polygon points=\"" + points(arrowOutline()) +
+           "\" fill=\"" + colour(iconColours.arrow) + "\"/>\n</svg>\n";
 }
 
 QImage drawLargeEmblem(int size) {

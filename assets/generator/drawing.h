@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 
 // The background: 1152 x 896, black with a repeating steel-blue and grey lattice.
@@ -7,6 +8,9 @@ QImage drawBackground();
 
 // The program symbol, a folder with an arrow, in pale light blue on transparency.
 QImage drawIcon(int size);
+
+// The same symbol as an SVG document in a 48-unit square, for any size.
+QByteArray drawIconSvg();
 
 // The symbol in steel blue on an opaque black square; alpha is 0 or 255 only.
 QImage drawLargeEmblem(int size);

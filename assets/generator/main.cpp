@@ -1,5 +1,5 @@
 // Draws the program's artwork into the folder given on the command line:
-// the background, the icon and emblems, and the three progress clips.
+// the background, the icon (also as SVG) and emblems, and the three progress clips.
 #include "drawing.h"
 #include "writers.h"
 
@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     ok = ok && writePng(icon32, path("icon-32.png"));
     ok = ok && writePng(icon48, path("icon-48.png"));
     ok = ok && writePng(drawIcon(128), path("icon-128.png"));
+    ok = ok && writePng(drawIcon(256), path("icon-256.png"));
+    ok = ok && saveBytes(path("icon.svg"), drawIconSvg());
     ok = ok && writePng(icon48, path("emblem.png"));
     ok = ok && writeIco({icon48}, path("emblem.ico"));
 

@@ -59,14 +59,14 @@ QByteArray dibEntry(const QImage& source) {
     return out;
 }
 
+} // namespace
+
 bool saveBytes(const QString& path, const QByteArray& data) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(data);
     return f.commit();
 }
-
-} // namespace
 
 bool writeIco(const QList<QImage>& images, const QString& path) {
     QByteArray out;

@@ -14,3 +14,6 @@ bool writeIco(const QList<QImage>& images, const QString& path);
 // PNG with optional text chunks (key, value).
 bool writePng(const QImage& image, const QString& path,
               const QList<QPair<QString, QString>>& texts = {});
+
+// The bytes as they stand.
+bool saveBytes(const QString& path, const QByteArray& data);

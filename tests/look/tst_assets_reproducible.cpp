@@ -13,9 +13,9 @@ QByteArray bytes(const QString& path) {
 }
 
 QStringList artwork(const QString& folder) {
-    return QDir(folder).entryList(
-        {QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.ico")}, QDir::Files,
-        QDir::Name);
+    return QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"),
+                                   QStringLiteral("*.ico"), QStringLiteral("*.svg")},
+                                  QDir::Files, QDir::Name);
 }
 
 } // namespace
