@@ -14,7 +14,7 @@ packages=(
     # end-to-end tests, benchmarks and the headless run
     xvfb xauth openbox xdotool wmctrl x11-utils imagemagick
     # package tests (CPack finds the linked libraries through `file`)
-    dpkg-dev file desktop-file-utils appstream
+    dpkg-dev file desktop-file-utils appstream lintian
 )
 
 missing=()
