@@ -76,12 +76,14 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The linked libraries (Qt, libjpeg, the C++ runtime) and their versions come
-# from dpkg-shlibdeps; the xcb platform plugin ships in libqt6gui6. Listed
-# here is what the program uses at run time without linking it: the SVG
-# plugin that draws the icon theme, the icons, fonts with Cyrillic, MIME
-# types, the default-application launcher and Qt's Russian texts.
+# The linked libraries (Qt, GIO, libjpeg, the C++ runtime) and their versions
+# come from dpkg-shlibdeps; the xcb platform plugin ships in libqt6gui6.
+# Listed here is what the program uses at run time without linking it: the
+# SVG plugin that draws the icon theme, the icons, fonts with Cyrillic, MIME
+# types and Qt's Russian texts. Drives that are not mounted, and mounting and
+# ejecting them as a user, come through the desktop's disk service.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6svg6, breeze-icon-theme, hicolor-icon-theme, fonts-liberation2, fonts-dejavu-core, shared-mime-info, xdg-utils, qt6-translations-l10n")
+    "libqt6svg6, breeze-icon-theme, hicolor-icon-theme, fonts-liberation2, fonts-dejavu-core, shared-mime-info, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gvfs-daemons, udisks2")
 include(CPack)

@@ -4,6 +4,7 @@
 #include "controls/shellproperties.h"
 #include "controls/shelltree.h"
 #include "shell/clipboard.h"
+#include "shell/launch.h"
 #include "shell/paths.h"
 #include "shell/rename.h"
 #include "shell/trash.h"
@@ -11,7 +12,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -189,9 +189,8 @@ ShellCommandList ShellCommands::commandsFor(ShellList* list, int item) {
     const QByteArray path = list->itemPath(item);
     QPointer<ShellList> guard(list);
     out.append({kOpen, true, [path] {
-                    if (!QDesktopServices::openUrl(ShellList::fileUrl(path)))
-                        fail(QStringLiteral("Не удалось открыть «%1»")
-                                 .arg(shell::decodeName(shell::fileName(path))));
+                    const shell::LaunchOutcome opened = shell::openWithDefault(path);
+                    if (!opened) fail(opened.message);
                 }});
     out.append({kCut, true, [this, path] { copyToClipboard({path}, true); }});
     out.append({kCopy, true, [this, path] { copyToClipboard({path}, false); }});

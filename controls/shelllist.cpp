@@ -2,12 +2,12 @@
 #include "controls/shellplace.h"
 #include "shell/columns.h"
 #include "shell/icons.h"
+#include "shell/launch.h"
 #include "shell/paths.h"
 #include "shell/reader.h"
 #include "shell/watcher.h"
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -433,12 +433,8 @@ void ShellList::goUp() {
 void ShellList::openSelected() {
     const int sel = selectedIndex();
     if (sel < 0 || !m_place.hasPath()) return;
-    QDesktopServices::openUrl(fileUrl(itemPath(sel)));
-}
-
-QUrl ShellList::fileUrl(const QByteArray& path) {
-    // Percent-encoding every byte keeps names that are not UTF-8 intact.
-    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
+    const shell::LaunchOutcome opened = shell::openWithDefault(itemPath(sel));
+    if (!opened) throw std::runtime_error(opened.message.toStdString());
 }
 
 void ShellList::setWatching(bool on) {

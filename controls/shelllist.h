@@ -3,7 +3,6 @@
 // read on a worker thread into a flat model.
 #include "shell/entry.h"
 #include "shell/places.h"
-#include <QUrl>
 #include <QWidget>
 
 class QAbstractItemView;
@@ -57,7 +56,8 @@ public:
     void reread();
     // Goes to the parent folder (nothing at the desktop); raises placeChanged.
     void goUp();
-    // Opens the selected file with its default application.
+    // Opens the selected file with its default application; throws
+    // std::runtime_error with the text for the error box when it cannot.
     void openSelected();
 
     void setWatching(bool on);
@@ -71,9 +71,6 @@ public:
     // In-place editing of names (off until renaming is built on it).
     void setRenameEnabled(bool on);
     bool renameEnabled() const { return m_rename; }
-
-    // The URL a file's path bytes open as (the bytes percent-encoded as they are).
-    static QUrl fileUrl(const QByteArray& path);
 
 signals:
     // Every change of an item's state (selected, deselected, focused) and a

@@ -8,9 +8,11 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libjpeg62-turbo-dev libxcb1-dev libicu-dev
-    # run: MIME types, icons, fonts with Cyrillic, opening files, Qt's Russian texts
+    # GIO: opening files, volumes, content types
+    libglib2.0-dev
+    # run: MIME types, icons, fonts with Cyrillic, Qt's Russian texts
     shared-mime-info breeze-icon-theme hicolor-icon-theme libqt6svg6
-    fonts-liberation2 fonts-dejavu-core xdg-utils qt6-translations-l10n
+    fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
     # end-to-end tests, benchmarks and the headless run
     xvfb xauth openbox xdotool wmctrl x11-utils imagemagick
     # package tests (CPack finds the linked libraries through `file`)

@@ -102,6 +102,39 @@ private:
     QByteArray path_;
 };
 
+// A desktop entry under the temporary home (XDG_DATA_HOME), made the default
+// application for `types` ("text/plain;image/png;") through mimeapps.list.
+// Install entries before the first file is opened: GIO reads them once.
+inline bool installApp(const QByteArray& id, const QByteArray& exec, const QByteArray& types) {
+    const QByteArray apps = homeBytes() + "/.local/share/applications";
+    ::mkdir((homeBytes() + "/.local").constData(), 0755);
+    ::mkdir((homeBytes() + "/.local/share").constData(), 0755);
+    ::mkdir(apps.constData(), 0755);
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" + exec +
+                             "\nMimeType=" + types + "\n";
+    if (!writeFile(apps + "/" + id + ".desktop", entry)) return false;
+    const QByteArray list = homeBytes() + "/.config/mimeapps.list";
+    QByteArray defaults = content(list);
+    if (defaults.isEmpty()) defaults = "[Default Applications]\n";
+    for (const QByteArray& type : types.split(';'))
+        if (!type.isEmpty()) defaults += type + "=" + id + ".desktop\n";
+    return writeFile(list, defaults);
+}
+// A command for installApp that writes down each path it is given into
+// `log`, a NUL after each, the bytes as they came.
+inline QByteArray recorder(const QByteArray& log) {
+    const QByteArray script = log + ".sh";
+    writeFile(script, "#!/bin/sh\nfor f; do printf '%s\\0' \"$f\" >>'" + log + "'; done\n");
+    ::chmod(script.constData(), 0755);
+    return script + " %f";
+}
+// The paths written down by recorder(log) so far.
+inline QList<QByteArray> recorded(const QByteArray& log) {
+    QList<QByteArray> out = content(log).split('\0');
+    out.removeLast(); // after the last NUL (or the whole of an empty log)
+    return out;
+}
+
 // Owns the temporary home for the whole test run.
 class Home {
 public:

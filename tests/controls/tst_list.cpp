@@ -5,7 +5,6 @@
 #include "tests/common/home.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -53,15 +52,6 @@ QList<int> changedItems(const QSignalSpy& spy) {
 }
 
 } // namespace
-
-// Receives the URLs the list asks the desktop to open.
-class Opener : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class TestList : public QObject {
     Q_OBJECT
@@ -261,18 +251,20 @@ private slots:
         }
     }
 
-    // Enter and double-click open the file by a URL that carries the exact
-    // bytes of its path, also when they are not UTF-8.
+    // Enter and double-click hand the file's exact bytes to its default
+    // application, also when they are not UTF-8; a file no program takes is
+    // told in the error the handler raises.
     void openingUsesTheExactBytes() {
+        const QByteArray log = fx::home() + "/list-opened.log";
+        QVERIFY(fx::installApp("tv-list-open", fx::recorder(log), "text/plain;"));
         const QByteArray odd = "\xcf\xf0\xe8\xe2\xe5\xf2 #1 %.txt"; // Windows-1251
         const QByteArray dir = folderWith("open", {odd});
+        QVERIFY(fx::makeFile(dir + "/\xff\xff.tvdata", QByteArray("\x00\x01", 2))); // "яя"
         ShellList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
-        Opener opener;
-        QDesktopServices::setUrlHandler("file", &opener, "open");
         list.setSelectedIndex(0);
         QTest::keyClick(list.listView(), Qt::Key_Return);
-        QCOMPARE(opener.urls.size(), 1);
+        QTRY_COMPARE(fx::recorded(log).size(), 1);
         list.resize(300, 200);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -280,13 +272,16 @@ private slots:
         // A real double-click starts with a press, as QTest does not send one.
         QTest::mousePress(list.listView()->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(list.listView()->viewport(), Qt::LeftButton, {}, r.center());
-        QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(opener.urls.size(), 2);
-        for (const QUrl& url : opener.urls) {
-            QCOMPARE(url.scheme(), QStringLiteral("file"));
-            const QByteArray encoded = url.toEncoded();
-            QVERIFY(encoded.startsWith("file://"));
-            QCOMPARE(QByteArray::fromPercentEncoding(encoded.mid(7)), dir + "/" + odd);
+        QTRY_COMPARE(fx::recorded(log), (QList<QByteArray>{dir + "/" + odd, dir + "/" + odd}));
+
+        list.setSelectedIndex(1);
+        try {
+            list.openSelected();
+            QFAIL("a file no program takes opened");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("Не удалось открыть «яя.tvdata»: нет программы для файлов "
+                                    "этого типа"));
         }
     }
 

@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
@@ -57,15 +56,6 @@ QByteArray onDesktop(const QByteArray& name) {
     fx::makeFolder(path);
     return path;
 }
-
-// Catches what "Открыть" hands to the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 QStringList allOf(const char* const* texts) {
     QStringList out;
@@ -315,8 +305,8 @@ private slots:
         fx::makeFolder(dir + "/deeper");
         const QByteArray odd = "\xcf\xf0\xe8 #1.txt";
         fx::makeFile(dir + "/" + odd, "o");
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        const QByteArray log = fx::home() + "/menu-opened.log";
+        QVERIFY(fx::installApp("tv-menu-open", fx::recorder(log), "text/plain;"));
         ShellList list;
         QVERIFY(showAndWait(list, dir));
         ShellTree tree;
@@ -324,9 +314,7 @@ private slots:
         cmds.attachList(&list);
         cmds.attachTree(&tree);
         QVERIFY(ShellCommands::run(cmds.commandsFor(&list, 0), "Открыть"));
-        QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(catcher.urls.size(), 1);
-        QCOMPARE(catcher.urls.first().toEncoded(), shell::pathToUri(dir + "/" + odd));
+        QTRY_COMPARE(fx::recorded(log), QList<QByteArray>{dir + "/" + odd});
 
         QSignalSpy selected(&tree, &ShellTree::placeSelected);
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-open");

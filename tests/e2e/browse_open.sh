@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Enter and a double-click in the list open the file with its default
-# application (here a stand-in that writes down what it was given); a folder
+# application (here a stand-in that writes down what it was given), also a
+# file whose name is not UTF-8; a folder
 # chosen in the selector's drop-down moves the list and the tree.
 #   browse_open.sh PROGRAM
 source "$(dirname "$0")/scenario_lib.sh"
@@ -12,6 +13,8 @@ OPENED=$E2E_TMP/opened.log
 mkdir -p "$D/Alpha" "$E2E_HOME/.local/share/applications" "$E2E_HOME/.config"
 echo desktop >"$D/marker.txt"
 echo note >"$D/note.txt"
+REPORT=$(printf '%s/\xce\xf2\xf7\xb8\xf2.txt' "$D") # "Отчёт.txt" in Windows-1251
+echo report >"$REPORT"
 echo alpha >"$D/Alpha/marker.txt"
 # The default application for text files: records the file it was asked to open.
 cat >"$E2E_TMP/opener" <<EOF
@@ -29,14 +32,17 @@ EOF
 printf '[Default Applications]\ntext/plain=tv-probe.desktop\n' >"$E2E_HOME/.config/mimeapps.list"
 sc_start
 
-opened() { grep -qxF "$1" "$OPENED" 2>/dev/null; }
+opened() { LC_ALL=C grep -qxF "$1" "$OPENED" 2>/dev/null; }
 
 sc_select "note"
 sc_keys "$MAIN" Return
 e2e_check "Enter opens the selected file with its application" sc_wait 10 opened "$D/note.txt"
+# In the Russian name order the Cyrillic name comes first, then marker, note.
+e2e_double_click "$MAIN" $((ICON1[0] + 77)) "${ICON1[1]}"
+e2e_check "a double-click on the second icon opens marker.txt" sc_wait 10 opened "$D/marker.txt"
 e2e_double_click "$MAIN" "${ICON1[@]}"
-e2e_check "a double-click on the first icon opens marker.txt" sc_wait 10 opened "$D/marker.txt"
-e2e_check "nothing else was opened" test "$(wc -l <"$OPENED")" -eq 2
+e2e_check "a double-click on \"Отчёт.txt\" hands over its Windows-1251 bytes" sc_wait 10 opened "$REPORT"
+e2e_check "nothing else was opened" test "$(wc -l <"$OPENED")" -eq 3
 
 # The selector: open the drop-down, type the folder's name, Enter.
 e2e_activate "$MAIN"
