@@ -1,20 +1,77 @@
 #pragma once
-// Copy, move and delete of one file, on the file system's own path bytes.
+// Every change the program makes to the user's files and folders: copy and
+// move of a file or a whole folder tree, delete, rename and the move into the
+// Trash, on the file system's own path bytes. Plain C++ and POSIX; any thread
+// may run an operation (nothing is shared between calls).
 //
-// None of the operations ever replaces or removes something standing under
-// the destination name, and a failed operation leaves no trace: the source is
-// whole and nothing new is left in the destination folder.
+// The promise, for every operation: nothing that stands under a destination
+// name is ever replaced or removed, at any depth; a copy appears under its
+// final name complete or not at all; a move removes from the source only what
+// arrived whole and has not changed since it was read. A failed or cancelled
+// operation leaves nothing behind.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fileops {
 
+// Reasons of the core's own, beside the system's errno values (ECANCELED is
+// the answer to the cancel flag).
+enum Error : int {
+    SpecialFile = 0x10000, // a pipe, socket or device: refused, never opened
+    IntoItself,            // a folder into itself or below itself (also a Trash inside the item)
+    Changed,               // the source changed during a move: it stays where it was
+    NoTrash,               // no Trash on the item's disk can take it
+};
+
 struct Result {
-    int error = 0;      // errno of the step that failed, 0 on success
-    std::string reason; // the system's text for it (strerror), empty on success
+    int error = 0; // errno or an Error above; 0 on success
+    // What failed, as a path below the item ("sub/a.txt"); empty for the item itself.
+    std::string where;
+    // A move that arrived whole but left part of the source where it was
+    // (changed or added meanwhile, or not removable): those paths below the
+    // item, "" standing for the item's own folder.
+    std::vector<std::string> kept;
     explicit operator bool() const { return error == 0; }
+    bool incomplete() const { return !kept.empty(); }
+};
+
+struct Progress {
+    std::uint64_t bytesDone = 0, bytesTotal = 0; // contents of regular files
+    std::uint64_t itemsDone = 0, itemsTotal = 0; // files, links and folders, the item included
+};
+
+// Hooks for tests only; the program passes none.
+struct Seam {
+    // Take the routes that file systems lacking the fast ones get.
+    bool plainCopy = false;         // no reflink, copy_file_range or sendfile
+    bool namedTemporary = false;    // no O_TMPFILE: a hidden staging name
+    bool noRenameNoReplace = false; // no RENAME_NOREPLACE: link, or claim the name
+    // Just before the one step that makes the result visible: a copy gets its
+    // final name, a name changes, a file is removed. Given that path.
+    std::function<void(const std::string& path)> beforeCommit;
+    // After each chunk of a file's contents: the source file and its bytes done.
+    std::function<void(const std::string& source, std::uint64_t done)> chunk;
+};
+
+struct Options {
+    // Called on the operation's thread: once the totals are counted, then at
+    // most about five times a second, and once at the end with all of it done.
+    std::function<void(const Progress&)> progress;
+    // Checked between chunks and items; once it is set the operation stops with
+    // ECANCELED, leaving nothing behind.
+    const std::atomic<bool>* cancel = nullptr;
+    // Copy: a link given as the source stands for what it points to (a file's
+    // contents are copied, not the link).
+    bool followLink = false;
+    // Copy and move across file systems first remove what killed runs left in
+    // the destination folder (one read of the folder). A batch into one folder
+    // asks for it with its first item only.
+    bool tidy = true;
+    const Seam* seam = nullptr;
 };
 
 // The part after the last "/"; the whole path when it has none. "\" and ":"
@@ -26,37 +83,53 @@ std::string fileName(std::string_view path);
 // file (the operations then fail with ENOENT).
 std::string destinationPath(std::string_view folder, std::string_view name);
 
-// Hooks for tests only; production callers pass nothing.
-struct Seam {
-    // Called after the copy is complete and just before it is published under
-    // the destination name, i.e. after the existence check.
-    std::function<void()> beforePublish;
-    // Called after each chunk of contents written, with the bytes done so far.
-    std::function<void(std::uint64_t)> progress;
-    // Take the fallback routes that file systems lacking the fast ones get.
-    bool plainCopy = false;         // no reflink, copy_file_range or sendfile
-    bool namedTemporary = false;    // no O_TMPFILE: a hidden temporary name
-    bool noRenameNoReplace = false; // no RENAME_NOREPLACE: link + unlink
+// Copies `source` (absolute: a regular file, a link, or a folder with all it
+// holds: files, links and sub-folders) to `dest`, which must not exist.
+// Contents, permission bits, times and user.* attributes go along; files are
+// read to their end, whatever size they reported. A folder is built in a
+// hidden owner-only staging folder inside the destination folder and given
+// its name when complete. Pipes, sockets and devices are refused
+// (SpecialFile), also inside a folder; so is a folder into itself (IntoItself).
+Result copy(const std::string& source, const std::string& dest, const Options& options = {});
+
+// Renames `source` (a file, a link, which is moved itself, or a folder) to
+// `dest` without replacing anything there. Across file systems it copies as
+// above, makes the copy durable, publishes it, and then removes from the
+// source what is unchanged since it was copied: a single file that changed is
+// kept and its copy taken back (Changed); inside a folder, what changed or
+// was added stays and is listed in `kept`, the copy staying complete at the
+// destination.
+Result move(const std::string& source, const std::string& dest, const Options& options = {});
+
+// Removes a file or a link at once (the link itself, also one to a folder or
+// a device, or a dangling one). Folders (EISDIR) and special files are refused.
+Result remove(const std::string& path, const Options& options = {});
+
+// Gives `path` the name `newPath` on the same file system, never replacing
+// anything there (EEXIST); EXDEV when it would have to be copied.
+Result rename(const std::string& path, const std::string& newPath, const Options& options = {});
+
+// The move into a freedesktop Trash. The entry's text and the names belong to
+// the caller; the core finds the Trash, reserves the name and moves the item.
+struct TrashRequest {
+    std::string path;      // absolute: the item that goes (a file, link or folder)
+    std::string homeTrash; // the home Trash folder ($XDG_DATA_HOME/Trash)
+    // The .trashinfo text, given the path to record: absolute for the home
+    // Trash, relative to the top folder for a top-folder Trash.
+    std::function<std::string(const std::string& recorded)> info;
+    // The name for the n-th try (n = 1, 2, ...) short enough for NAME.trashinfo;
+    // empty when there are no more to try.
+    std::function<std::string(int n)> name;
+};
+struct Trashed {
+    std::string file; // …/Trash/files/NAME, where the item now lies
+    std::string info; // …/Trash/info/NAME.trashinfo
 };
 
-// Copies contents, permission bits, access and modification times and user.*
-// extended attributes of `source` (a regular file, or a link to one whose
-// target is copied) to the absolute path `dest`, which must not exist.
-// Fails with EEXIST when anything (also a dangling link) stands at `dest`,
-// EISDIR for a folder source, EINVAL for other non-regular files and for
-// relative paths.
-Result copyFile(const std::string& source, const std::string& dest, const Seam& seam = {});
-
-// Renames `source` (a regular file or a link, which is moved itself) to
-// `dest` without replacing anything there. Across file systems it copies,
-// makes the copy durable, and only then removes the source; should the source
-// not be removable (EACCES, EPERM) or its name come to hold another file
-// (ESTALE), the copy is taken back. A link to a folder or a special file is
-// refused like the folder or file itself; a dangling link is moved.
-Result moveFile(const std::string& source, const std::string& dest, const Seam& seam = {});
-
-// Removes a regular file or a link (never the link's target, also a dangling
-// link) at once. Folders, links to them and other special files are refused.
-Result deleteFile(const std::string& path);
+// The home Trash for an item on its file system; otherwise the top folder's
+// $topdir/.Trash/$uid (where .Trash is a real folder with the sticky bit) or
+// $topdir/.Trash-$uid, made owner-only as needed. The item is only renamed,
+// never copied; where no Trash can take it (NoTrash, EROFS) nothing changes.
+Result moveToTrash(const TrashRequest& request, Trashed& trashed, const Options& options = {});
 
 } // namespace fileops

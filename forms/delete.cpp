@@ -37,8 +37,8 @@ void TDelForm::YesDClick() {
     TDel_A* progressWindow = forms().Del_A;
     progressWindow->show();
     const std::string target = path.toStdString();
-    const fileops::Result result =
-        runBlocking(*progressWindow->DelAn, [&] { return fileOperations().remove(target); });
+    const fileops::Result result = runBlocking(
+        *progressWindow->DelAn, [&] { return fileops::remove(target, dialogOptions(false)); });
     progressWindow->hide();
     YesD->setEnabled(true);
     NoD->setEnabled(true);

@@ -1,10 +1,13 @@
 #include "forms/operations.h"
 
-FileOperations& fileOperations() {
-    static FileOperations ops{
-        [](const std::string& s, const std::string& d) { return fileops::copyFile(s, d); },
-        [](const std::string& s, const std::string& d) { return fileops::moveFile(s, d); },
-        [](const std::string& p) { return fileops::deleteFile(p); },
-    };
-    return ops;
+fileops::Seam& operationSeam() {
+    static fileops::Seam seam;
+    return seam;
+}
+
+fileops::Options dialogOptions(bool followLink) {
+    fileops::Options options;
+    options.followLink = followLink;
+    options.seam = &operationSeam();
+    return options;
 }

@@ -1,16 +1,9 @@
 #pragma once
-// The file operations the dialogs run. They are the file operation core's;
-// tests put slow or failing stand-ins here to watch a dialog mid-operation.
+// The options the dialogs run the file operation core with. The program
+// leaves the seam empty; tests hook it to watch a dialog mid-operation.
 #include "fileops/fileops.h"
 
-#include <functional>
-#include <string>
+fileops::Seam& operationSeam();
 
-struct FileOperations {
-    std::function<fileops::Result(const std::string&, const std::string&)> copy;
-    std::function<fileops::Result(const std::string&, const std::string&)> move;
-    std::function<fileops::Result(const std::string&)> remove;
-};
-
-// The operations in use; the core's unless a test has replaced them.
-FileOperations& fileOperations();
+// For a copy, a link selected in the list stands for the file it points to.
+fileops::Options dialogOptions(bool followLink);

@@ -6,7 +6,7 @@
 namespace {
 
 shell::OpResult wrap(const fileops::Result& r) {
-    return {r.error, r.reason};
+    return {r.error, {}};
 }
 
 } // namespace
@@ -15,10 +15,10 @@ ShellCommands* attachShellCommands(QWidget* window, ShellList* list,
                                    std::initializer_list<ShellTree*> trees) {
     auto* commands = new ShellCommands(window);
     commands->setOperations({[](const std::string& source, const std::string& dest) {
-                                 return wrap(fileops::copyFile(source, dest));
+                                 return wrap(fileops::copy(source, dest));
                              },
                              [](const std::string& source, const std::string& dest) {
-                                 return wrap(fileops::moveFile(source, dest));
+                                 return wrap(fileops::move(source, dest));
                              }});
     if (list) commands->attachList(list);
     for (ShellTree* tree : trees)

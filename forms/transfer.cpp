@@ -97,8 +97,8 @@ void runOk(QWidget* dialog, const Controls& c, Kind kind) {
     const fileops::Result result = runBlocking(
         *clip,
         [&] {
-            return kind == Kind::Copy ? fileOperations().copy(source, dest)
-                                      : fileOperations().move(source, dest);
+            return kind == Kind::Copy ? fileops::copy(source, dest, dialogOptions(true))
+                                      : fileops::move(source, dest, dialogOptions(false));
         },
         progressWindow);
 

@@ -1,5 +1,7 @@
 #include "shell/reasons.h"
 
+#include "fileops/fileops.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -23,8 +25,18 @@ QString reasonText(int error) {
         return QStringLiteral("папка не найдена");
     case EISDIR:
         return QStringLiteral("это папка, а не файл");
-    case EINVAL:
+    case fileops::SpecialFile:
         return QStringLiteral("это не обычный файл");
+    case fileops::IntoItself:
+        return QStringLiteral("папку нельзя положить в неё саму");
+    case fileops::Changed:
+        return QStringLiteral("файл изменился во время перемещения");
+    case fileops::NoTrash:
+        return QStringLiteral("на этом диске нет корзины");
+    case ECANCELED:
+        return QStringLiteral("операция остановлена");
+    case EINVAL:
+        return QStringLiteral("неверное имя или путь");
     case EROFS:
         return QStringLiteral("диск доступен только для чтения");
     case ENAMETOOLONG:

@@ -26,6 +26,14 @@ extern char** environ;
 
 namespace {
 
+// Options that take a test seam (and follow a link given as the source).
+fileops::Options seamed(const fileops::Seam& seam, bool followLink = false) {
+    fileops::Options o;
+    o.seam = &seam;
+    o.followLink = followLink;
+    return o;
+}
+
 using Clock = std::chrono::steady_clock;
 constexpr int Rounds = 5;
 
@@ -53,7 +61,7 @@ void spawn(std::vector<std::string> args) {
 
 void check(const fileops::Result& r, const char* what) {
     if (!r) {
-        std::fprintf(stderr, "bench_fileops: %s: %s\n", what, r.reason.c_str());
+        std::fprintf(stderr, "bench_fileops: %s: %s\n", what, std::strerror(r.error));
         std::exit(1);
     }
 }
@@ -165,7 +173,7 @@ int main(int argc, char** argv) {
           {"copy, disk -> other fs", mem}}) {
         const std::string dst = folder + "/copy.bin";
         const Pair p = race(
-            nothing, [&] { check(fileops::copyFile(src, dst), "copy"); },
+            nothing, [&] { check(fileops::copy(src, dst), "copy"); },
             [&] {
                 spawn({"cp", src, dst});
             },
@@ -174,7 +182,7 @@ int main(int argc, char** argv) {
         fileops::Seam plain;
         plain.plainCopy = true;
         const Pair q = race(
-            nothing, [&] { check(fileops::copyFile(src, dst, plain), "copy"); },
+            nothing, [&] { check(fileops::copy(src, dst, seamed(plain)), "copy"); },
             [&] {
                 spawn({"cp", src, dst});
             },
@@ -187,8 +195,8 @@ int main(int argc, char** argv) {
                                               "durable move, other fs -> disk", mem, disk},
                                           {"durable move, disk -> other fs", disk, mem}}) {
         const std::string moving = from + "/moving.bin", moved = to + "/moving.bin";
-        const Pair p = race([&] { check(fileops::copyFile(src, moving), "prepare"); },
-                            [&] { check(fileops::moveFile(moving, moved), "move"); },
+        const Pair p = race([&] { check(fileops::copy(src, moving), "prepare"); },
+                            [&] { check(fileops::move(moving, moved), "move"); },
                             [&] {
                                 spawn({"cp", moving, moved});
                                 spawn({"sync"});
@@ -211,12 +219,12 @@ int main(int argc, char** argv) {
         if (i == 0)
             writeFile(one, sizes[0]);
         else
-            check(fileops::copyFile(src, one), "prepare");
+            check(fileops::copy(src, one), "prepare");
         sync();
         std::vector<double> t;
         for (int k = 0; k < 50; ++k) {
-            t.push_back(seconds([&] { check(fileops::moveFile(one, two), "move"); }));
-            t.push_back(seconds([&] { check(fileops::moveFile(two, one), "move"); }));
+            t.push_back(seconds([&] { check(fileops::move(one, two), "move"); }));
+            t.push_back(seconds([&] { check(fileops::move(two, one), "move"); }));
         }
         perMove[i] = median(t);
         unlink(one.c_str());

@@ -21,13 +21,12 @@
 namespace {
 
 shell::OpResult wrap(const fileops::Result& r) {
-    return {r.error, r.reason};
+    return {r.error, {}};
 }
 
 shell::FileOperations coreOps() {
-    return {
-        [](const std::string& s, const std::string& d) { return wrap(fileops::copyFile(s, d)); },
-        [](const std::string& s, const std::string& d) { return wrap(fileops::moveFile(s, d)); }};
+    return {[](const std::string& s, const std::string& d) { return wrap(fileops::copy(s, d)); },
+            [](const std::string& s, const std::string& d) { return wrap(fileops::move(s, d)); }};
 }
 
 QModelIndex childNamed(const ShellTree& tree, const QModelIndex& node, const QString& name) {

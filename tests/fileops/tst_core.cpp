@@ -24,6 +24,14 @@ using namespace disktree;
 
 namespace {
 
+// Options that take a test seam (and follow a link given as the source).
+fileops::Options seamed(const fileops::Seam& seam, bool followLink = false) {
+    fileops::Options o;
+    o.seam = &seam;
+    o.followLink = followLink;
+    return o;
+}
+
 constexpr timespec OldAtime{981158400, 123456789};  // 2001-02-03
 constexpr timespec OldMtime{1117584000, 987654321}; // 2005-06-01
 
@@ -191,16 +199,16 @@ std::vector<Case> cases() {
                  named("a\\b:c.txt")});
     c.push_back({"copy of a 255-byte name", Op::Copy, "D/a/" + Long255, "M/b", 0, named(Long255)});
     c.push_back({"copy of a missing source", Op::Copy, "D/a/gone.txt", "D/b", ENOENT, plain});
-    c.push_back({"copy of a folder", Op::Copy, "D/a", "D/b", EISDIR, plain});
-    c.push_back({"copy of a pipe", Op::Copy, "D/a/pipe", "D/b", EINVAL, [](Fixture& f) {
-                     makeFifo(f.path("D/a/pipe"));
-                     return std::string();
-                 }});
     c.push_back(
-        {"copy of a link to /dev/zero", Op::Copy, "D/a/zero", "D/b", EINVAL, [](Fixture& f) {
-             makeLink(f.path("D/a/zero"), "/dev/zero");
+        {"copy of a pipe", Op::Copy, "D/a/pipe", "D/b", fileops::SpecialFile, [](Fixture& f) {
+             makeFifo(f.path("D/a/pipe"));
              return std::string();
          }});
+    c.push_back({"copy of a link to /dev/zero", Op::Copy, "D/a/zero", "D/b", fileops::SpecialFile,
+                 [](Fixture& f) {
+                     makeLink(f.path("D/a/zero"), "/dev/zero");
+                     return std::string();
+                 }});
     c.push_back(
         {"copy into a missing folder", Op::Copy, "D/a/report.txt", "D/nowhere", ENOENT, plain});
     c.push_back({"copy of a relative path", Op::Copy, "a/report.txt", "D/b", EINVAL, plain});
@@ -305,8 +313,8 @@ std::vector<Case> cases() {
     c.push_back(
         {"move of a 255-byte name across", Op::Move, "D/a/" + Long255, "M/b", 0, named(Long255)});
     c.push_back({"move of a missing source", Op::Move, "D/a/gone.txt", "D/b", ENOENT, plain});
-    c.push_back({"move of a folder", Op::Move, "D/a", "D/b", EISDIR, plain});
-    c.push_back({"move of a pipe across", Op::Move, "D/a/pipe", "M/b", EINVAL, [](Fixture& f) {
+    c.push_back({"move of a pipe across", Op::Move, "D/a/pipe", "M/b", fileops::SpecialFile,
+                 [](Fixture& f) {
                      makeFifo(f.path("D/a/pipe"));
                      return std::string();
                  }});
@@ -360,11 +368,15 @@ std::vector<Case> cases() {
     c.push_back({"delete a name with a leading dash", Op::Delete, "D/a/-rf", "", 0, named("-rf")});
     c.push_back({"delete a 255-byte name", Op::Delete, "D/a/" + Long255, "", 0, named(Long255)});
     c.push_back({"delete a folder", Op::Delete, "D/b", "", EISDIR, plain});
-    c.push_back({"delete a link to a folder", Op::Delete, "D/a/folder", "", EISDIR, [](Fixture& f) {
+    c.push_back({"delete a link to a folder", Op::Delete, "D/a/folder", "", 0, [](Fixture& f) {
                      makeLink(f.path("D/a/folder"), "../b");
                      return std::string();
                  }});
-    c.push_back({"delete a pipe", Op::Delete, "D/a/pipe", "", EINVAL, [](Fixture& f) {
+    c.push_back({"delete a link to a device", Op::Delete, "D/a/null", "", 0, [](Fixture& f) {
+                     makeLink(f.path("D/a/null"), "/dev/null");
+                     return std::string();
+                 }});
+    c.push_back({"delete a pipe", Op::Delete, "D/a/pipe", "", fileops::SpecialFile, [](Fixture& f) {
                      makeFifo(f.path("D/a/pipe"));
                      return std::string();
                  }});
@@ -521,11 +533,11 @@ private slots:
         const int error = runOp(c.run, [&] {
             switch (c.op) {
             case Op::Copy:
-                return fileops::copyFile(source, dest, seam);
+                return fileops::copy(source, dest, seamed(seam, true));
             case Op::Move:
-                return fileops::moveFile(source, dest, seam);
+                return fileops::move(source, dest, seamed(seam));
             case Op::Delete:
-                return fileops::deleteFile(source);
+                return fileops::remove(source, seamed(seam));
             }
             return fileops::Result{};
         });
@@ -536,6 +548,21 @@ private slots:
         const std::string unexpected = diff(expected, f.tree(), mayBeRead);
         QVERIFY2(unexpected.empty(), ("\n" + unexpected).c_str());
         if (c.check) c.check(f);
+    }
+
+    // A file that reports no size but has contents (as /proc's do) is copied
+    // to its end, not to the size it reported.
+    void copiesToTheEnd() {
+        Fixture f;
+        makeFolder(f.path("D/b"));
+        struct stat st;
+        QVERIFY(::stat("/proc/version", &st) == 0);
+        QCOMPARE(st.st_size, 0);
+        const auto r = fileops::copy("/proc/version", f.path("D/b/version"));
+        QCOMPARE(r.error, 0);
+        const std::string copied = read(f.path("D/b/version")).bytes;
+        QVERIFY(!copied.empty());
+        QCOMPARE(copied, read("/proc/version").bytes);
     }
 
     // A file system without user attributes (ramfs) takes the copy and the
@@ -555,9 +582,8 @@ private slots:
         f.mounts.push_back(f.path("D/ram"));
         report(f, "D/a/report.txt");
         Entry want = read(f.path("D/a/report.txt"));
-        const auto r =
-            move ? fileops::moveFile(f.path("D/a/report.txt"), f.path("D/ram/report.txt"))
-                 : fileops::copyFile(f.path("D/a/report.txt"), f.path("D/ram/report.txt"));
+        const auto r = move ? fileops::move(f.path("D/a/report.txt"), f.path("D/ram/report.txt"))
+                            : fileops::copy(f.path("D/a/report.txt"), f.path("D/ram/report.txt"));
         QCOMPARE(r.error, 0);
         Tree expected{{"a", read(f.path("D/a"))}, {"ram", read(f.path("D/ram"))}};
         if (!move) expected["a/report.txt"] = want;
@@ -589,8 +615,8 @@ private slots:
             const std::string dest = fileops::destinationPath(folder.toStdString(), "report.txt");
             if (dest != folder.toStdString() + (folder.endsWith('/') ? "" : "/") + "report.txt")
                 ::_exit(252);
-            const auto r = move ? fileops::moveFile("/a/report.txt", dest)
-                                : fileops::copyFile("/a/report.txt", dest);
+            const auto r =
+                move ? fileops::move("/a/report.txt", dest) : fileops::copy("/a/report.txt", dest);
             ::_exit(r.error);
         }
         int status = 0;

@@ -22,6 +22,14 @@ using namespace disktree;
 
 namespace {
 
+// Options that take a test seam (and follow a link given as the source).
+fileops::Options seamed(const fileops::Seam& seam, bool followLink = false) {
+    fileops::Options o;
+    o.seam = &seam;
+    o.followLink = followLink;
+    return o;
+}
+
 constexpr long long LargeBytes = 512ll << 20;
 
 // A 64-bit digest of a file's bytes, to see a large source is still whole.
@@ -144,18 +152,19 @@ private slots:
                 if (stop) ::pause();
             };
             fileops::Seam seam;
-            if (Kill(when) == Kill::BeforePublish) seam.beforePublish = [&] { tell(true); };
+            if (Kill(when) == Kill::BeforePublish)
+                seam.beforeCommit = [&](const std::string&) { tell(true); };
             if (Kill(when) == Kill::Running)
-                seam.beforePublish = [&] { (void)!::write(pipeFd[1], "p", 1); };
+                seam.beforeCommit = [&](const std::string&) { (void)!::write(pipeFd[1], "p", 1); };
             if (Kill(when) != Kill::BeforePublish)
-                seam.progress = [&](std::uint64_t done) {
+                seam.chunk = [&](const std::string&, std::uint64_t done) {
                     if (Kill(when) == Kill::Running)
                         tell(false);
                     else if (done >= std::uint64_t(LargeBytes / 2))
                         tell(true);
                 };
-            const auto r = move ? fileops::moveFile(source_, dest, seam)
-                                : fileops::copyFile(source_, dest, seam);
+            const auto r = move ? fileops::move(source_, dest, seamed(seam))
+                                : fileops::copy(source_, dest, seamed(seam));
             ::_exit(r.error ? 2 : 3);
         }
         ::close(pipeFd[1]);
@@ -170,7 +179,18 @@ private slots:
         if (WIFEXITED(status) || published) QSKIP("the copy was complete before the kill arrived");
         QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
-        QVERIFY2(snapshot(folder).empty(), "something was left in the destination folder");
+        // At most a staging item that the next operation into the folder removes.
+        for (const auto& [name, entry] : snapshot(folder))
+            QVERIFY2(name.rfind(".tarvidon-staging-", 0) == 0,
+                     ("left in the destination folder: " + name).c_str());
+        if (!snapshot(folder).empty()) {
+            const std::string other = base + "/other-" + std::to_string(::getpid());
+            makeFile(other, "small\n");
+            QCOMPARE(fileops::copy(other, folder + "/small").error, 0);
+            ::unlink(other.c_str());
+            QCOMPARE(snapshot(folder).size(), size_t(1));
+            ::unlink((folder + "/small").c_str());
+        }
         // Only the private tmpfs has no other users whose files come and go.
         if (where == "tmpfs") QCOMPARE(freeBlocks(folder), freeBefore);
         struct stat now;
@@ -229,7 +249,7 @@ private slots:
         fileops::Seam seam;
         seam.namedTemporary = route >= 1;
         seam.noRenameNoReplace = route == 2;
-        seam.beforePublish = [&] {
+        seam.beforeCommit = [&](const std::string&) {
             called = true;
             if (kind == 'f')
                 makeFile(dest, "someone else's\n", 0600);
@@ -239,11 +259,10 @@ private slots:
                 makeFolder(dest);
         };
         const Tree sourceBefore = snapshot(disk + "/a");
-        const auto r =
-            move ? fileops::moveFile(source, dest, seam) : fileops::copyFile(source, dest, seam);
+        const auto r = move ? fileops::move(source, dest, seamed(seam))
+                            : fileops::copy(source, dest, seamed(seam));
         QVERIFY(called);
         QCOMPARE(r.error, EEXIST);
-        QVERIFY(!r.reason.empty());
 
         const Tree after = snapshot(folder);
         QCOMPARE(after.size(), size_t(1)); // the newcomer and nothing else
@@ -271,11 +290,11 @@ private slots:
         makeFile(source, "the source\n");
         makeFile(disk + "/newer", "a newer file\n");
         fileops::Seam seam;
-        seam.beforePublish = [&] {
+        seam.beforeCommit = [&](const std::string&) {
             QVERIFY(::rename((disk + "/newer").c_str(), source.c_str()) == 0);
         };
-        const auto r = fileops::moveFile(source, shm + "/report.txt", seam);
-        QCOMPARE(r.error, ESTALE);
+        const auto r = fileops::move(source, shm + "/report.txt", seamed(seam));
+        QCOMPARE(r.error, int(fileops::Changed));
         QVERIFY(snapshot(shm).empty());
         const Tree after = snapshot(disk);
         QCOMPARE(after.size(), size_t(1));

@@ -49,7 +49,6 @@ class TestDialogs : public QObject {
     QTemporaryDir home_;
     QString desk_;
     std::unique_ptr<WindowSet> set_;
-    FileOperations real_ = fileOperations();
 
     TKorvane* k() { return forms().Korvane; }
     int indexOf(const QString& name) {
@@ -78,7 +77,7 @@ private slots:
         QTRY_COMPARE(k()->Files->count(), 4);
     }
     void cleanup() {
-        fileOperations() = real_;
+        operationSeam() = {};
         set_.reset();
         QDir(desk_).removeRecursively();
         QDir(home_.path()).mkpath("Desktop/sub");
@@ -92,7 +91,7 @@ private slots:
         d->DirsC->showFolder(QFile::encodeName(desk_ + "/sub"));
         QCOMPARE(d->DirsC->selectedFolderPath(), QFile::encodeName(desk_ + "/sub"));
         Busy busy;
-        fileOperations().copy = [&](const std::string& s, const std::string& t) {
+        operationSeam().beforeCommit = [&](const std::string&) {
             busy.prompt = d->lblC->text();
             busy.okEnabled = d->OkC->isEnabled();
             busy.cancelEnabled = d->CancelC->isEnabled();
@@ -101,7 +100,6 @@ private slots:
             busy.clockBefore = k()->Label4->text();
             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
             busy.clockAfter = k()->Label4->text();
-            return real_.copy(s, t);
         };
         int frames = 0;
         connect(forms().Copy_A->CopyAn, &Animation::frameChanged, this, [&frames] { ++frames; });
@@ -166,11 +164,10 @@ private slots:
         QCOMPARE(d->lblD->text(), asked);
         select("c.txt");
         Busy busy;
-        fileOperations().remove = [&](const std::string& p) {
+        operationSeam().beforeCommit = [&](const std::string&) {
             busy.prompt = d->lblD->text();
             busy.okEnabled = d->YesD->isEnabled();
             busy.progressVisible = forms().Del_A->isVisible();
-            return real_.remove(p);
         };
         k()->setActionsEnabled(true);
         d->YesDClick();

@@ -13,13 +13,12 @@
 namespace {
 
 shell::OpResult wrap(const fileops::Result& r) {
-    return {r.error, r.reason};
+    return {r.error, {}};
 }
 
 shell::FileOperations coreOps() {
-    return {
-        [](const std::string& s, const std::string& d) { return wrap(fileops::copyFile(s, d)); },
-        [](const std::string& s, const std::string& d) { return wrap(fileops::moveFile(s, d)); }};
+    return {[](const std::string& s, const std::string& d) { return wrap(fileops::copy(s, d)); },
+            [](const std::string& s, const std::string& d) { return wrap(fileops::move(s, d)); }};
 }
 
 } // namespace
@@ -108,7 +107,7 @@ private slots:
         ops.copy = [&](const std::string& s, const std::string& d) {
             tried.append(QByteArray::fromStdString(s));
             if (s.ends_with("/bad")) return shell::OpResult{ENOSPC, "No space left on device"};
-            return wrap(fileops::copyFile(s, d));
+            return wrap(fileops::copy(s, d));
         };
         const shell::PasteOutcome r =
             shell::paste({{src + "/first.txt", src + "/box", src + "/last.txt"}, false}, dst, ops);
@@ -164,7 +163,7 @@ private slots:
         shell::FileOperations failing = coreOps();
         failing.copy = [](const std::string& s, const std::string& d) {
             if (s.ends_with("/b")) return shell::OpResult{EIO, "Input/output error"};
-            return wrap(fileops::copyFile(s, d));
+            return wrap(fileops::copy(s, d));
         };
         shell::PasteOutcome r = shell::paste({{src + "/tree"}, true}, far, failing);
         QVERIFY(!r.ok());
