@@ -122,8 +122,10 @@ std::unique_ptr<QMimeData> encodeFiles(const ClipboardFiles& files) {
 ClipboardFiles decodeFiles(const QMimeData* data) {
     ClipboardFiles out;
     if (!data) return out;
+    // The views of lines() point into these arrays, which must outlive them.
     if (data->hasFormat(QString::fromLatin1(kGnome))) {
-        const QList<QByteArrayView> ls = lines(data->data(QString::fromLatin1(kGnome)));
+        const QByteArray gnome = data->data(QString::fromLatin1(kGnome));
+        const QList<QByteArrayView> ls = lines(gnome);
         if (!ls.isEmpty() && (ls.first() == "cut" || ls.first() == "copy")) {
             out.cut = ls.first() == "cut";
             out.paths = pathsOfUris(ls.mid(1));
@@ -131,14 +133,16 @@ ClipboardFiles decodeFiles(const QMimeData* data) {
         }
     }
     if (data->hasFormat(QString::fromLatin1(kUriList))) {
-        out.paths = pathsOfUris(lines(data->data(QString::fromLatin1(kUriList))));
+        const QByteArray uris = data->data(QString::fromLatin1(kUriList));
+        out.paths = pathsOfUris(lines(uris));
         out.cut = data->data(QString::fromLatin1(kKdeCut)).trimmed() == "1";
         if (!out.paths.isEmpty()) return out;
     }
     out.cut = false;
     out.paths.clear();
     if (data->hasFormat(QString::fromLatin1(kText))) {
-        for (QByteArrayView line : lines(data->data(QString::fromLatin1(kText)))) {
+        const QByteArray text = data->data(QString::fromLatin1(kText));
+        for (QByteArrayView line : lines(text)) {
             if (line.startsWith('/')) {
                 if (!line.contains('\0')) out.paths.append(line.toByteArray());
             } else if (auto path = uriToPath(line.trimmed())) {

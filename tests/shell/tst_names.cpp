@@ -9,6 +9,22 @@
 #include <QMimeData>
 #include <QTest>
 
+namespace {
+
+// Clipboard data as another program offers it: each read of a format makes
+// a new array, which nothing else holds.
+class ForeignData : public QMimeData {
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override {
+        const QVariant held = QMimeData::retrieveData(format, type);
+        if (held.typeId() != QMetaType::QByteArray) return held;
+        const QByteArray bytes = held.toByteArray();
+        return QByteArray(bytes.constData(), bytes.size());
+    }
+};
+
+} // namespace
+
 class TestNames : public QObject {
     Q_OBJECT
 private slots:
@@ -146,7 +162,7 @@ private slots:
         QFETCH(bool, kdeCut);
         QFETCH(bool, cut);
         QFETCH(QByteArray, path);
-        QMimeData data;
+        ForeignData data;
         data.setData(format, payload);
         if (kdeCut) data.setData("application/x-kde-cutselection", "1");
         const shell::ClipboardFiles files = shell::decodeFiles(&data);
@@ -155,7 +171,7 @@ private slots:
     }
 
     void plainTextIsNotFiles() {
-        QMimeData data;
+        ForeignData data;
         data.setText("hello world");
         QVERIFY(shell::decodeFiles(&data).paths.isEmpty());
     }
