@@ -5,6 +5,7 @@
 #include "controls/shelltree.h"
 #include "shell/clipboard.h"
 #include "shell/launch.h"
+#include "shell/paste.h"
 #include "shell/paths.h"
 #include "shell/rename.h"
 #include "shell/trash.h"
@@ -108,10 +109,6 @@ ShellCommands::ShellCommands(QObject* parent) : QObject(parent) {
 
 ShellCommands::~ShellCommands() {
     closeEditor();
-}
-
-void ShellCommands::setOperations(shell::FileOperations ops) {
-    m_ops = std::move(ops);
 }
 
 void ShellCommands::setConfirm(std::function<bool(const QString&)> confirm) {
@@ -293,11 +290,10 @@ void ShellCommands::pasteInto(const QByteArray& folder, ShellTree* from,
     const shell::ClipboardFiles files =
         shell::decodeFiles(QGuiApplication::clipboard()->mimeData());
     if (files.paths.isEmpty()) return;
-    if (!m_ops.copy || !m_ops.move) fail(QStringLiteral("Вставка недоступна"));
     shell::PasteOutcome outcome;
     {
         controls::BusyCursor busy;
-        outcome = shell::paste(files, folder, m_ops);
+        outcome = shell::paste(files, folder);
     }
     // After a cut the files are no longer where the clipboard says.
     if (files.cut && outcome.ok()) QGuiApplication::clipboard()->clear();

@@ -1,8 +1,7 @@
 #pragma once
 // The shell's commands on the views: context menus, rename in place, the
-// clipboard, the Trash and the properties window. Files are pasted through
-// the operations the program installs (its file operation core).
-#include "shell/paste.h"
+// clipboard, the Trash and the properties window. Whatever changes files
+// goes through the file operation core.
 #include "shell/places.h"
 #include <QLineEdit>
 #include <QList>
@@ -31,7 +30,6 @@ public:
     explicit ShellCommands(QObject* parent = nullptr);
     ~ShellCommands() override;
 
-    void setOperations(shell::FileOperations ops);
     // Asked before something goes to the Trash; by default a question box.
     void setConfirm(std::function<bool(const QString& question)> confirm);
 
@@ -91,7 +89,6 @@ private:
                     bool folder, std::function<void(const QString&)> apply);
     void closeEditor();
 
-    shell::FileOperations m_ops;
     std::function<bool(const QString&)> m_confirm;
     QList<QPointer<ShellList>> m_lists;
     QList<QPointer<ShellTree>> m_trees;

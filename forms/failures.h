@@ -6,9 +6,6 @@
 // What the dialogs tell the user after an operation that did not happen.
 namespace failures {
 
-// A short Russian phrase for the system's error.
-QString reason(const fileops::Result& result);
-
 QString copyText(const QString& name, const QString& folder, const fileops::Result& result);
 QString moveText(const QString& name, const QString& folder, const fileops::Result& result);
 QString deleteText(const QString& path, const fileops::Result& result);

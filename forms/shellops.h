@@ -1,6 +1,6 @@
 #pragma once
 // The shell's commands (menus, rename in place, paste, Trash, properties) for
-// a window's views, pasting through the file operation core.
+// a window's views.
 #include <initializer_list>
 
 class QWidget;

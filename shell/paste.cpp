@@ -3,199 +3,98 @@
 #include "shell/paths.h"
 #include "shell/reasons.h"
 
+#include <QStringList>
+
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace shell {
 
 namespace {
-
-// A failure somewhere below the pasted item: which file, and why.
-struct Failure {
-    QByteArray path;
-    int error = 0;
-    explicit operator bool() const { return error != 0; }
-};
 
 QByteArray realPath(const QByteArray& path) {
     char buf[PATH_MAX];
     return ::realpath(path.constData(), buf) ? QByteArray(buf) : QByteArray();
 }
 
-Failure copyLink(const QByteArray& source, const QByteArray& dest) {
-    QByteArray target(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(source.constData(), target.data(), size_t(target.size()));
-    if (n < 0) return {source, errno};
-    target.truncate(n);
-    if (::symlink(target.constData(), dest.constData()) != 0) return {source, errno};
-    return {};
+// A path below the pasted item as the user reads it: with the item's name.
+QString shownBelow(const QByteArray& name, const std::string& below) {
+    return decodeName(below.empty() ? name : name + "/" + QByteArray::fromStdString(below));
 }
 
-Failure copyOne(const QByteArray& source, const QByteArray& dest, const struct stat& st,
-                const FileOperations& ops);
-
-Failure copyFolder(const QByteArray& source, const QByteArray& dest, const struct stat& st,
-                   const FileOperations& ops) {
-    // Made private first so that a read-only source folder can still be filled.
-    if (::mkdir(dest.constData(), 0700) != 0) return {source, errno};
-    DIR* dir = ::opendir(source.constData());
-    if (!dir) {
-        const int error = errno;
-        ::rmdir(dest.constData());
-        return {source, error};
-    }
-    Failure failure;
-    while (!failure) {
-        errno = 0;
-        const dirent* e = ::readdir(dir);
-        if (!e) {
-            if (errno) failure = {source, errno};
-            break;
-        }
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..") continue;
-        const QByteArray from = joinPath(source, name);
-        struct stat cst;
-        if (::lstat(from.constData(), &cst) != 0) {
-            failure = {from, errno};
-            break;
-        }
-        failure = copyOne(from, joinPath(dest, name), cst, ops);
-    }
-    ::closedir(dir);
-    if (failure) return failure;
-    ::chmod(dest.constData(), st.st_mode & 07777);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, dest.constData(), times, AT_SYMLINK_NOFOLLOW);
-    return {};
-}
-
-Failure copyOne(const QByteArray& source, const QByteArray& dest, const struct stat& st,
-                const FileOperations& ops) {
-    if (S_ISDIR(st.st_mode)) return copyFolder(source, dest, st, ops);
-    if (S_ISLNK(st.st_mode)) return copyLink(source, dest);
-    if (!S_ISREG(st.st_mode)) return {source, EINVAL};
-    const OpResult r = ops.copy(source.toStdString(), dest.toStdString());
-    return r.error ? Failure{source, r.error} : Failure{};
-}
-
-int removeTree(const QByteArray& path) {
-    const int rc = ::nftw(
-        path.constData(),
-        [](const char* p, const struct stat*, int flag, struct FTW*) {
-            return flag == FTW_DP ? ::rmdir(p) : ::unlink(p);
-        },
-        32, FTW_DEPTH | FTW_PHYS);
-    return rc == 0 ? 0 : (errno ? errno : EIO);
-}
-
-int syncFolder(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int rc = ::syncfs(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return rc;
-}
-
-// Renames without replacing; 0, or the errno.
-int renameNoReplace(const QByteArray& from, const QByteArray& to) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    struct stat st;
-    if (::lstat(to.constData(), &st) == 0) return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-}
-
-// The part of `path` below the pasted item, with the item's own name.
-QString shownBelow(const QByteArray& item, const QByteArray& path) {
-    const QByteArray name = fileName(item);
-    if (path == item || !path.startsWith(item + "/")) return decodeName(name);
-    return decodeName(name + path.mid(item.size()));
+// What stayed at the source of an incomplete move, a few names and a count.
+QString keptList(const QByteArray& name, const std::vector<std::string>& kept) {
+    constexpr int Shown = 5;
+    QStringList names;
+    for (size_t i = 0; i < kept.size() && i < Shown; ++i)
+        names.append(QStringLiteral("«%1»").arg(shownBelow(name, kept[i])));
+    QString out = names.join(QStringLiteral(", "));
+    if (kept.size() > Shown) out += QStringLiteral(" и ещё %1").arg(kept.size() - Shown);
+    return out;
 }
 
 } // namespace
 
 PasteOutcome paste(const ClipboardFiles& files, const QByteArray& folder,
-                   const FileOperations& ops) {
+                   const fileops::Options& options) {
     PasteOutcome out;
     const QByteArray realFolder = realPath(folder);
     const QString shownFolder = decodeName(folder);
-    auto stop = [&](const QByteArray& item, const Failure& f) {
-        const QString what = shownBelow(item, f.path);
-        out.message = (files.cut ? QStringLiteral("Не удалось переместить «%1» в папку «%2»: %3")
-                                 : QStringLiteral("Не удалось скопировать «%1» в папку «%2»: %3"))
-                          .arg(what, shownFolder, reasonText(f.error));
-        if (!out.pasted.isEmpty() || f.path != item)
-            out.message += QStringLiteral(". Уже вставленное осталось на месте");
-    };
     if (realFolder.isEmpty()) {
         out.message = QStringLiteral("Не удалось вставить в папку «%1»: %2")
                           .arg(shownFolder, reasonText(errno ? errno : ENOENT));
         return out;
     }
-
+    fileops::Options each = options;
     for (const QByteArray& source : files.paths) {
         const QByteArray name = fileName(source);
         struct stat st;
-        if (name.isEmpty() || ::lstat(source.constData(), &st) != 0) {
-            stop(source, {source, name.isEmpty() ? EINVAL : errno});
+        fileops::Result r;
+        if (name.isEmpty())
+            r.error = EINVAL;
+        else if (::lstat(source.constData(), &st) != 0)
+            r.error = errno;
+        const bool isFolder = r && S_ISDIR(st.st_mode);
+        if (r && files.cut && parentPath(realPath(parentPath(source)) + "/" + name) == realFolder)
+            continue; // already here
+
+        // A name taken meanwhile moves on to the next free one.
+        QByteArray dest;
+        for (int attempt = 0; r && attempt < 100; ++attempt) {
+            const QByteArray free = freeName(folder, name, isFolder);
+            if (free.isEmpty()) {
+                r.error = EEXIST;
+                break;
+            }
+            dest = joinPath(folder, free);
+            r = files.cut ? fileops::move(source.toStdString(), dest.toStdString(), each)
+                          : fileops::copy(source.toStdString(), dest.toStdString(), each);
+            each.tidy = false; // the destination folder needs it once
+            if (r.error != EEXIST || !r.where.empty()) break;
+        }
+        if (r.incomplete()) {
+            out.pasted.append(dest);
+            out.message = QStringLiteral("Папка «%1» перемещена в папку «%2» не вся: на старом "
+                                         "месте остались %3 (%4)")
+                              .arg(decodeName(name), shownFolder, keptList(name, r.kept),
+                                   reasonText(r.error));
             return out;
         }
-        const bool isFolder = S_ISDIR(st.st_mode);
-        const QByteArray realSource = realPath(parentPath(source)) + "/" + name;
-        if (files.cut && parentPath(realSource) == realFolder) continue; // already here
-        if (isFolder && (realFolder == realSource || realFolder.startsWith(realSource + "/"))) {
+        if (r.error == fileops::IntoItself) {
             out.message =
                 QStringLiteral("Нельзя вставить папку «%1» в неё саму").arg(decodeName(name));
             return out;
         }
-
-        // A name taken meanwhile (EEXIST) moves on to the next free one.
-        Failure failure{source, EEXIST};
-        QByteArray dest;
-        for (int attempt = 0; attempt < 100 && failure.error == EEXIST && failure.path == source;
-             ++attempt) {
-            const QByteArray free = freeName(folder, name, isFolder);
-            if (free.isEmpty()) break;
-            dest = joinPath(folder, free);
-            if (!files.cut) {
-                failure = copyOne(source, dest, st, ops);
-            } else if (!isFolder) {
-                const OpResult r = ops.move(source.toStdString(), dest.toStdString());
-                failure = r.error ? Failure{source, r.error} : Failure{};
-            } else {
-                const int rc = renameNoReplace(source, dest);
-                failure = rc ? Failure{source, rc} : Failure{};
-                if (rc == EXDEV) {
-                    // Across file systems: the whole copy first, on disk, then
-                    // the source goes.
-                    failure = copyOne(source, dest, st, ops);
-                    if (!failure) {
-                        if (const int s = syncFolder(dest)) failure = {dest, s};
-                    }
-                    if (!failure) {
-                        if (const int r = removeTree(source)) {
-                            out.pasted.append(dest);
-                            out.message =
-                                QStringLiteral("Папка «%1» скопирована в «%2», но "
-                                               "удалить её на старом месте не удалось: %3")
-                                    .arg(decodeName(name), shownFolder, reasonText(r));
-                            return out;
-                        }
-                    }
-                }
-            }
-        }
-        if (failure) {
-            stop(source, failure);
+        if (!r) {
+            out.message =
+                (files.cut ? QStringLiteral("Не удалось переместить «%1» в папку «%2»: %3")
+                           : QStringLiteral("Не удалось скопировать «%1» в папку «%2»: %3"))
+                    .arg(shownBelow(name.isEmpty() ? source : name, r.where), shownFolder,
+                         reasonText(r.error));
+            if (!out.pasted.isEmpty())
+                out.message += QStringLiteral(". Уже вставленное осталось на месте");
             return out;
         }
         out.pasted.append(dest);

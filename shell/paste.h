@@ -1,27 +1,14 @@
 #pragma once
-// Pasting files and folders into a folder: copies, or moves after a cut,
-// never over anything that is there. Files go through the operations the
-// caller hands in (the program's file operation core); folders are made here
-// and filled file by file.
+// Pasting files and folders into a folder: the names a paste gives, a cut
+// already in place, and what the user is told. Every copy and move is the
+// file operation core's, with its promise for files and whole folders.
+#include "fileops/fileops.h"
 #include "shell/clipboard.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <functional>
-#include <string>
 
 namespace shell {
-
-struct OpResult {
-    int error = 0;      // errno, 0 on success
-    std::string reason; // the system's text for it
-};
-
-struct FileOperations {
-    // Both must refuse to replace anything at `dest` (EEXIST).
-    std::function<OpResult(const std::string& source, const std::string& dest)> copy;
-    std::function<OpResult(const std::string& source, const std::string& dest)> move;
-};
 
 struct PasteOutcome {
     QList<QByteArray> pasted; // the paths made, one per item that arrived whole
@@ -30,12 +17,13 @@ struct PasteOutcome {
 };
 
 // Pastes each path into `folder` in turn. A taken name gets " (2)", " (3)" …;
-// a cut item already in `folder` stays where it is. A folder is copied with
-// all its content (links as links); a cut folder is renamed, or across file
-// systems copied whole, written to disk and only then removed. The first
-// failure stops the paste: what was pasted before stays whole, and the file
-// that failed is not left half-written (the operations guarantee it).
+// a cut item already in `folder` stays where it is; a folder into itself or
+// below itself is refused. The first failure stops the paste: what was pasted
+// before stays whole, and the item that failed is not there at all. A cut
+// folder whose source changed meanwhile arrives whole, and what changed stays
+// behind (said in the message). `options` (progress, cancel) go to each
+// item's operation.
 PasteOutcome paste(const ClipboardFiles& files, const QByteArray& folder,
-                   const FileOperations& ops);
+                   const fileops::Options& options = {});
 
 } // namespace shell

@@ -11,7 +11,7 @@ QString reasonText(int error) {
     switch (error) {
     case EEXIST:
     case ENOTEMPTY:
-        return QStringLiteral("такое имя уже занято");
+        return QStringLiteral("в папке уже есть файл или папка с таким именем");
     case ENOSPC:
     case EDQUOT:
     case EFBIG:

@@ -1,11 +1,9 @@
 #include "shell/rename.h"
 #include "shell/paths.h"
 
+#include "fileops/fileops.h"
+
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace shell {
 
@@ -16,45 +14,15 @@ bool validName(QByteArrayView name) {
 
 RenameOutcome renameItem(const QByteArray& path, const QByteArray& newName) {
     RenameOutcome out;
-    if (!validName(newName)) {
-        out.error = EINVAL;
-        return out;
-    }
     const QByteArray folder = parentPath(path);
     const QByteArray oldName = fileName(path);
-    if (folder.isEmpty() || oldName.isEmpty()) {
+    if (!validName(newName) || folder.isEmpty() || oldName.isEmpty()) {
         out.error = EINVAL;
         return out;
     }
     out.newPath = joinPath(folder, newName);
     if (oldName == newName) return out;
-    if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, out.newPath.constData(),
-                    RENAME_NOREPLACE) == 0)
-        return out;
-    if (errno != EINVAL && errno != ENOSYS) {
-        out.error = errno;
-        return out;
-    }
-    // File systems without RENAME_NOREPLACE: a hard link cannot replace
-    // anything; a folder gets a check just before the rename.
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0) {
-        out.error = errno;
-        return out;
-    }
-    if (!S_ISDIR(st.st_mode) && ::link(path.constData(), out.newPath.constData()) == 0) {
-        ::unlink(path.constData());
-        return out;
-    }
-    if (!S_ISDIR(st.st_mode) && errno != EPERM && errno != EOPNOTSUPP) {
-        out.error = errno;
-        return out;
-    }
-    if (::lstat(out.newPath.constData(), &st) == 0) {
-        out.error = EEXIST;
-        return out;
-    }
-    if (::rename(path.constData(), out.newPath.constData()) != 0) out.error = errno;
+    out.error = fileops::rename(path.toStdString(), out.newPath.toStdString()).error;
     return out;
 }
 

@@ -15,9 +15,9 @@ struct RenameOutcome {
     explicit operator bool() const { return error == 0; }
 };
 
-// Renames `path` to `newName` in the same folder (RENAME_NOREPLACE); an
-// invalid name fails with EINVAL, a taken one with EEXIST. The same name is
-// nothing to do.
+// Renames `path` to `newName` in the same folder through the file operation
+// core, never replacing anything; an invalid name fails with EINVAL, a taken
+// one with EEXIST. The same name is nothing to do.
 RenameOutcome renameItem(const QByteArray& path, const QByteArray& newName);
 
 // The error text of a refused rename: "Rename to NAME failed" (control

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdio.h>
@@ -71,6 +74,18 @@ inline QByteArray content(const QByteArray& path) {
     ::close(fd);
     return out;
 }
+// The names in a folder, in the order of their bytes.
+inline QList<QByteArray> entries(const QByteArray& folder) {
+    QList<QByteArray> out;
+    if (DIR* d = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+                out.append(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
 // Removes a tree on its bytes: Qt's own removal skips names that are not
 // valid UTF-8 and would leave the folder behind.
 inline void removeTree(const QByteArray& path) {
@@ -92,6 +107,11 @@ inline QByteArray freshFolder(const QByteArray& name) {
 class Scratch {
 public:
     Scratch() : path_(QFile::encodeName(dir_.path())) { dir_.setAutoRemove(false); }
+    // Made from a template such as "/dev/shm/name-XXXXXX" (on another disk).
+    explicit Scratch(const char* pattern)
+        : dir_(QString::fromUtf8(pattern)), path_(QFile::encodeName(dir_.path())) {
+        dir_.setAutoRemove(false);
+    }
     ~Scratch() { removeTree(path_); }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;

@@ -4,7 +4,6 @@
 #include "controls/shelllist.h"
 #include "controls/shellproperties.h"
 #include "controls/shelltree.h"
-#include "fileops/fileops.h"
 #include "look/styles.h"
 #include "shell/clipboard.h"
 #include "shell/trash.h"
@@ -18,15 +17,19 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <stdexcept>
+
 namespace {
 
-shell::OpResult wrap(const fileops::Result& r) {
-    return {r.error, {}};
-}
-
-shell::FileOperations coreOps() {
-    return {[](const std::string& s, const std::string& d) { return wrap(fileops::copy(s, d)); },
-            [](const std::string& s, const std::string& d) { return wrap(fileops::move(s, d)); }};
+// The error text a command raises, empty when it raises none.
+QString raised(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::runtime_error& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
 }
 
 QModelIndex childNamed(const ShellTree& tree, const QModelIndex& node, const QString& name) {
@@ -121,7 +124,6 @@ private slots:
         QVERIFY(showAndWait(list, src));
         ShellTree tree;
         ShellCommands cmds;
-        cmds.setOperations(coreOps());
         cmds.attachList(&list);
         cmds.attachTree(&tree);
 
@@ -163,7 +165,6 @@ private slots:
         ShellList list;
         QVERIFY(showAndWait(list, src));
         ShellCommands cmds;
-        cmds.setOperations(coreOps());
         cmds.attachList(&list);
         QVERIFY(ShellCommands::run(cmds.commandsFor(&list, rowOf(list, "moving.txt")), "Вырезать"));
         QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("application/x-kde-cutselection"),
@@ -178,27 +179,52 @@ private slots:
         QVERIFY(!ShellCommands::clipboardHasFiles()); // the cut is used up
     }
 
-    void pasteFailureIsReported() {
-        const QByteArray src = onDesktop("m-fail-src");
-        const QByteArray dst = onDesktop("m-fail-dst");
-        fx::makeFile(src + "/x.txt", "x");
+    // Folders copied and cut with the tree's menu: whole at the destination, a
+    // paste into the folder itself or below it refused, a failure told.
+    void foldersThroughTheTreeMenu() {
+        const QByteArray src = onDesktop("m-fold-src");
+        const QByteArray dst = onDesktop("m-fold-dst");
+        fx::makeFolder(src + "/box");
+        fx::makeFile(src + "/box/one", "1");
+        fx::makeFolder(src + "/box/sub");
+        fx::makeFile(src + "/box/sub/two", "2");
+        ShellTree tree;
         ShellCommands cmds;
-        shell::FileOperations ops = coreOps();
-        ops.copy = [](const std::string&, const std::string&) {
-            return shell::OpResult{ENOSPC, "No space left on device"};
-        };
-        cmds.setOperations(ops);
-        cmds.copyToClipboard({src + "/x.txt"}, false);
-        try {
-            cmds.pasteInto(dst);
-            QFAIL("no error raised");
-        } catch (const std::runtime_error& e) {
-            QCOMPARE(
-                QString::fromUtf8(e.what()),
-                QStringLiteral("Не удалось скопировать «x.txt» в папку «%1»: на диске нет места")
-                    .arg(QString::fromUtf8(dst)));
+        cmds.attachTree(&tree);
+        const QModelIndex desk = tree.model()->index(0, 0);
+        const QModelIndex from = childNamed(tree, desk, "m-fold-src");
+        tree.model()->fetchMore(from);
+        auto box = [&] { return childNamed(tree, childNamed(tree, desk, "m-fold-src"), "box"); };
+        const QModelIndex to = childNamed(tree, desk, "m-fold-dst");
+        QVERIFY(box().isValid() && to.isValid());
+
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, box()), "Копировать"));
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, to), "Вставить"));
+        QCOMPARE(fx::content(dst + "/box/sub/two"), QByteArray("2"));
+        QCOMPARE(fx::content(src + "/box/one"), QByteArray("1"));
+
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, box()), "Вырезать"));
+        for (const QByteArray& into : {src + "/box", src + "/box/sub"}) {
+            QCOMPARE(raised([&] { cmds.pasteInto(into); }),
+                     QStringLiteral("Нельзя вставить папку «box» в неё саму"));
+            const QList<QByteArray> was =
+                into.endsWith("sub") ? QList<QByteArray>{"two"} : QList<QByteArray>{"one", "sub"};
+            QCOMPARE(fx::entries(into), was);
         }
-        QVERIFY(!fx::exists(dst + "/x.txt"));
+        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, to), "Вставить"));
+        QCOMPARE(fx::content(dst + "/box (2)/sub/two"), QByteArray("2"));
+        QVERIFY(!fx::exists(src + "/box"));
+
+        // A folder that cannot be copied whole is not copied at all.
+        fx::makeFolder(src + "/bad");
+        fx::makeFile(src + "/bad/fine", "f");
+        QCOMPARE(::mkfifo((src + "/bad/pipe").constData(), 0644), 0);
+        cmds.copyToClipboard({src + "/bad"}, false);
+        QCOMPARE(raised([&] { cmds.pasteInto(dst); }),
+                 QStringLiteral("Не удалось скопировать «bad/pipe» в папку «%1»: это не обычный "
+                                "файл")
+                     .arg(QString::fromUtf8(dst)));
+        QCOMPARE(fx::entries(dst), (QList<QByteArray>{"box", "box (2)"}));
     }
 
     // Ctrl+C and Ctrl+V in the list: a copy beside the original.
@@ -211,7 +237,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(showAndWait(list, dir));
         ShellCommands cmds;
-        cmds.setOperations(coreOps());
         cmds.attachList(&list);
         list.setSelectedIndex(0);
         list.currentView()->setFocus();

@@ -208,11 +208,11 @@ private slots:
         QTest::newRow("copy into its own folder")
             << "copy-same"
             << "Не удалось скопировать файл «a.txt» в папку «%1»: в папке уже есть "
-               "файл с таким именем";
+               "файл или папка с таким именем";
         QTest::newRow("move onto a taken name")
             << "move-taken"
             << "Не удалось переместить файл «a.txt» в папку «%1/sub»: в папке уже "
-               "есть файл с таким именем";
+               "есть файл или папка с таким именем";
         QTest::newRow("copy into a place without a path")
             << "copy-computer"
             << "Не удалось скопировать файл «a.txt» в папку «Компьютер»: папка не найдена";

@@ -1,5 +1,5 @@
 // Paste into a folder through the file operation core: names, folders,
-// cut, failures part-way.
+// cut, failures part-way and what the user is told.
 #include "fileops/fileops.h"
 #include "shell/paste.h"
 #include "shell/paths.h"
@@ -12,13 +12,10 @@
 
 namespace {
 
-shell::OpResult wrap(const fileops::Result& r) {
-    return {r.error, {}};
-}
-
-shell::FileOperations coreOps() {
-    return {[](const std::string& s, const std::string& d) { return wrap(fileops::copy(s, d)); },
-            [](const std::string& s, const std::string& d) { return wrap(fileops::move(s, d)); }};
+bool secondFileSystem() {
+    struct stat shm, here;
+    return ::stat("/dev/shm", &shm) == 0 && ::stat(fx::home().constData(), &here) == 0 &&
+           shm.st_dev != here.st_dev && ::access("/dev/shm", W_OK) == 0;
 }
 
 } // namespace
@@ -32,7 +29,7 @@ private slots:
         fx::makeFile(src + "/a.txt", "new");
         fx::makeFile(dst + "/a.txt", "old");
         fx::makeFile(dst + "/a (2).txt", "old2");
-        const shell::PasteOutcome r = shell::paste({{src + "/a.txt"}, false}, dst, coreOps());
+        const shell::PasteOutcome r = shell::paste({{src + "/a.txt"}, false}, dst);
         QVERIFY2(r.ok(), qPrintable(r.message));
         QCOMPARE(r.pasted, QList<QByteArray>{dst + "/a (3).txt"});
         QCOMPARE(fx::content(dst + "/a.txt"), QByteArray("old"));
@@ -44,7 +41,7 @@ private slots:
     void copyIntoItsOwnFolder() {
         const QByteArray dir = fx::freshFolder("p2");
         fx::makeFile(dir + "/.bashrc", "rc");
-        const shell::PasteOutcome r = shell::paste({{dir + "/.bashrc"}, false}, dir, coreOps());
+        const shell::PasteOutcome r = shell::paste({{dir + "/.bashrc"}, false}, dir);
         QVERIFY(r.ok());
         QCOMPARE(fx::content(dir + "/.bashrc (2)"), QByteArray("rc"));
     }
@@ -61,7 +58,7 @@ private slots:
         QVERIFY(fx::makeLink("one", src + "/box/link"));
         ::chmod((src + "/box/empty").constData(), 0750);
         fx::makeFolder(dst + "/box");
-        const shell::PasteOutcome r = shell::paste({{src + "/box"}, false}, dst, coreOps());
+        const shell::PasteOutcome r = shell::paste({{src + "/box"}, false}, dst);
         QVERIFY2(r.ok(), qPrintable(r.message));
         const QByteArray out = dst + "/box (2)";
         QCOMPARE(r.pasted, QList<QByteArray>{out});
@@ -84,7 +81,7 @@ private slots:
         fx::makeFolder(dir + "/me/sub");
         for (const QByteArray& into : {dir + "/me", dir + "/me/sub"}) {
             for (bool cut : {false, true}) {
-                const shell::PasteOutcome r = shell::paste({{dir + "/me"}, cut}, into, coreOps());
+                const shell::PasteOutcome r = shell::paste({{dir + "/me"}, cut}, into);
                 QVERIFY(!r.ok());
                 QVERIFY(r.message.contains(QStringLiteral("в неё саму")));
             }
@@ -93,34 +90,25 @@ private slots:
         QVERIFY(!fx::exists(dir + "/me/sub/me"));
     }
 
-    // The copy stops at the first file that fails: what came before is whole,
-    // the failed file is absent, nothing after it is tried.
+    // The paste stops at the first item that fails: what came before is whole,
+    // the folder that failed is not there at all, nothing after it is tried.
     void stopsAtFirstFailure() {
         const QByteArray src = fx::freshFolder("p5-src");
         const QByteArray dst = fx::freshFolder("p5-dst");
         fx::makeFile(src + "/first.txt", "f");
         fx::makeFolder(src + "/box");
-        fx::makeFile(src + "/box/bad", "b");
+        fx::makeFile(src + "/box/good", "g");
+        QCOMPARE(::mkfifo((src + "/box/pipe").constData(), 0644), 0);
         fx::makeFile(src + "/last.txt", "l");
-        shell::FileOperations ops = coreOps();
-        QList<QByteArray> tried;
-        ops.copy = [&](const std::string& s, const std::string& d) {
-            tried.append(QByteArray::fromStdString(s));
-            if (s.ends_with("/bad")) return shell::OpResult{ENOSPC, "No space left on device"};
-            return wrap(fileops::copy(s, d));
-        };
         const shell::PasteOutcome r =
-            shell::paste({{src + "/first.txt", src + "/box", src + "/last.txt"}, false}, dst, ops);
+            shell::paste({{src + "/first.txt", src + "/box", src + "/last.txt"}, false}, dst);
         QVERIFY(!r.ok());
-        QCOMPARE(r.message, QStringLiteral("Не удалось скопировать «box/bad» в папку «%1»: на "
-                                           "диске нет места. Уже вставленное осталось на месте")
+        QCOMPARE(r.message, QStringLiteral("Не удалось скопировать «box/pipe» в папку «%1»: это "
+                                           "не обычный файл. Уже вставленное осталось на месте")
                                 .arg(QString::fromUtf8(dst)));
         QCOMPARE(r.pasted, QList<QByteArray>{dst + "/first.txt"});
         QCOMPARE(fx::content(dst + "/first.txt"), QByteArray("f"));
-        QVERIFY(fx::isFolder(dst + "/box"));
-        QVERIFY(!fx::exists(dst + "/box/bad"));
-        QVERIFY(!fx::exists(dst + "/last.txt"));
-        QCOMPARE(tried.size(), 2);
+        QCOMPARE(fx::entries(dst), QList<QByteArray>{"first.txt"});
     }
 
     void cutMovesAndSkipsItsOwnFolder() {
@@ -130,7 +118,7 @@ private slots:
         fx::makeFolder(src + "/mf");
         fx::makeFile(src + "/mf/in", "i");
         fx::makeFile(dst + "/m.txt", "there");
-        shell::PasteOutcome r = shell::paste({{src + "/m.txt", src + "/mf"}, true}, dst, coreOps());
+        shell::PasteOutcome r = shell::paste({{src + "/m.txt", src + "/mf"}, true}, dst);
         QVERIFY2(r.ok(), qPrintable(r.message));
         QCOMPARE(r.pasted, (QList<QByteArray>{dst + "/m (2).txt", dst + "/mf"}));
         QCOMPARE(fx::content(dst + "/m.txt"), QByteArray("there"));
@@ -139,49 +127,68 @@ private slots:
         QVERIFY(!fx::exists(src + "/m.txt"));
         QVERIFY(!fx::exists(src + "/mf"));
         // A cut pasted where it already is stays as it is, without a copy.
-        r = shell::paste({{dst + "/mf"}, true}, dst, coreOps());
+        r = shell::paste({{dst + "/mf"}, true}, dst);
         QVERIFY(r.ok());
         QVERIFY(!fx::exists(dst + "/mf (2)"));
         QCOMPARE(fx::content(dst + "/mf/in"), QByteArray("i"));
     }
 
-    // A cut folder across file systems: copied whole, then the source goes;
-    // a failure part-way keeps the source whole.
+    // A cut folder across file systems: copied whole, then the source goes; a
+    // refusal keeps the source whole and leaves nothing at the destination.
     void cutFolderAcrossFileSystems() {
-        struct stat shm, here;
-        if (::stat("/dev/shm", &shm) != 0 || ::stat(fx::home().constData(), &here) != 0 ||
-            shm.st_dev == here.st_dev || ::access("/dev/shm", W_OK) != 0)
-            QSKIP("no second writable file system at /dev/shm");
-        QTemporaryDir tmp(QStringLiteral("/dev/shm/tv-paste-XXXXXX"));
-        const QByteArray far = QFile::encodeName(tmp.path());
+        if (!secondFileSystem()) QSKIP("no second writable file system at /dev/shm");
+        fx::Scratch far("/dev/shm/tv-paste-XXXXXX");
         const QByteArray src = fx::freshFolder("p7-src");
         fx::makeFolder(src + "/tree");
         fx::makeFile(src + "/tree/a", "a");
         fx::makeFolder(src + "/tree/sub");
         fx::makeFile(src + "/tree/sub/b", "b");
+        QCOMPARE(::mkfifo((src + "/tree/sub/pipe").constData(), 0644), 0);
 
-        shell::FileOperations failing = coreOps();
-        failing.copy = [](const std::string& s, const std::string& d) {
-            if (s.ends_with("/b")) return shell::OpResult{EIO, "Input/output error"};
-            return wrap(fileops::copy(s, d));
-        };
-        shell::PasteOutcome r = shell::paste({{src + "/tree"}, true}, far, failing);
+        shell::PasteOutcome r = shell::paste({{src + "/tree"}, true}, far.path());
         QVERIFY(!r.ok());
-        QVERIFY(r.message.startsWith(QStringLiteral("Не удалось переместить «tree/sub/b»")));
+        QVERIFY(r.message.startsWith(QStringLiteral("Не удалось переместить «tree/sub/pipe»")));
         QCOMPARE(fx::content(src + "/tree/a"), QByteArray("a"));
         QCOMPARE(fx::content(src + "/tree/sub/b"), QByteArray("b"));
+        QCOMPARE(fx::entries(far.path()), QList<QByteArray>{});
 
-        fx::removeTree(far + "/tree");
-        r = shell::paste({{src + "/tree"}, true}, far, coreOps());
+        ::unlink((src + "/tree/sub/pipe").constData());
+        r = shell::paste({{src + "/tree"}, true}, far.path());
         QVERIFY2(r.ok(), qPrintable(r.message));
-        QCOMPARE(fx::content(far + "/tree/a"), QByteArray("a"));
-        QCOMPARE(fx::content(far + "/tree/sub/b"), QByteArray("b"));
+        QCOMPARE(fx::content(far.path() + "/tree/a"), QByteArray("a"));
+        QCOMPARE(fx::content(far.path() + "/tree/sub/b"), QByteArray("b"));
         QVERIFY(!fx::exists(src + "/tree"));
+    }
+
+    // A file saved into a cut folder while it is moved across file systems:
+    // the folder arrives whole, the new file stays behind, and the user is told.
+    void cutFolderChangedMeanwhile() {
+        if (!secondFileSystem()) QSKIP("no second writable file system at /dev/shm");
+        fx::Scratch far("/dev/shm/tv-paste-XXXXXX");
+        const QByteArray src = fx::freshFolder("p9-src");
+        fx::makeFolder(src + "/tree");
+        fx::makeFile(src + "/tree/a", "a");
+        fileops::Seam seam;
+        seam.beforeCommit = [&](const std::string&) {
+            fx::makeFile(src + "/tree/saved meanwhile.txt", "new");
+        };
+        fileops::Options options;
+        options.seam = &seam;
+        const shell::PasteOutcome r = shell::paste({{src + "/tree"}, true}, far.path(), options);
+        QCOMPARE(r.message,
+                 QStringLiteral("Папка «tree» перемещена в папку «%1» не вся: на старом месте "
+                                "остались «tree/saved meanwhile.txt» (файл изменился во время "
+                                "перемещения)")
+                     .arg(QString::fromUtf8(far.path())));
+        QCOMPARE(r.pasted, QList<QByteArray>{far.path() + "/tree"});
+        QCOMPARE(fx::content(far.path() + "/tree/a"), QByteArray("a"));
+        QCOMPARE(fx::entries(src + "/tree"), QList<QByteArray>{"saved meanwhile.txt"});
+        QCOMPARE(fx::content(src + "/tree/saved meanwhile.txt"), QByteArray("new"));
     }
 
     void missingSource() {
         const QByteArray dst = fx::freshFolder("p8");
-        const shell::PasteOutcome r = shell::paste({{dst + "/nothing"}, false}, dst, coreOps());
+        const shell::PasteOutcome r = shell::paste({{dst + "/nothing"}, false}, dst);
         QVERIFY(!r.ok());
         QVERIFY(r.message.contains(QStringLiteral("«nothing»")));
         QVERIFY(r.message.contains(QStringLiteral("файл не найден")));
