@@ -7,8 +7,6 @@ namespace shell {
 
 namespace {
 
-constexpr qsizetype kNameMax = 255;
-
 bool taken(const QByteArray& path) {
     struct stat st;
     return ::lstat(path.constData(), &st) == 0;
@@ -53,17 +51,23 @@ qsizetype extensionStart(QByteArrayView name) {
     return dot;
 }
 
-QByteArray numberedName(QByteArrayView name, int n, bool folder) {
+QByteArray numberedName(QByteArrayView name, int n, bool folder, qsizetype max) {
     const qsizetype ext = folder ? name.size() : extensionStart(name);
     QByteArrayView base = name.first(ext);
-    const QByteArrayView suffix = name.sliced(ext);
+    QByteArrayView suffix = name.sliced(ext);
+    if (suffix.size() > max / 2) suffix = {}; // an "extension" that leaves no room is a name
+    if (suffix.isEmpty()) base = name;
     qsizetype at = 0;
+    if (n < 2) {
+        if (name.size() <= max) return name.toByteArray();
+        return shorten(base, max - suffix.size()).toByteArray() + suffix.toByteArray();
+    }
     if (const int k = trailingNumber(base, &at); k >= 2) {
         base = base.first(at);
         n += k - 1; // "a (2)" goes on as "a (3)"
     }
     const QByteArray number = " (" + QByteArray::number(n) + ")";
-    const qsizetype room = kNameMax - number.size() - suffix.size();
+    const qsizetype room = max - number.size() - suffix.size();
     QByteArray out = shorten(base, qMax<qsizetype>(room, 1)).toByteArray();
     out += number;
     out += suffix;

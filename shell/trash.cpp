@@ -4,12 +4,11 @@
 #include "shell/paths.h"
 #include "shell/reasons.h"
 
+#include "fileops/fileops.h"
+
 #include <QDateTime>
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,93 +18,18 @@ namespace shell {
 namespace {
 
 constexpr char kInfoSuffix[] = ".trashinfo";
+// A name in the Trash leaves room for its info file's suffix.
+constexpr qsizetype kTrashNameMax = 255 - qsizetype(sizeof kInfoSuffix - 1);
+// How many numbered names a collision may try.
+constexpr int kTries = 10000;
 
-struct Trash {
-    QByteArray dir;    // holds files/ and info/
-    QByteArray topdir; // set for a top-folder Trash: Path= is relative to it
-};
-
-int lastError() {
-    return errno ? errno : EIO;
-}
-
-// mkdir -p with 0700 for what it makes.
-bool makePath(const QByteArray& path) {
-    struct stat st;
-    if (::stat(path.constData(), &st) == 0) return S_ISDIR(st.st_mode) || (errno = ENOTDIR, false);
-    const QByteArray up = parentPath(path);
-    if (!up.isEmpty() && up != path && !makePath(up)) return false;
-    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
-}
-
-bool makeTrashDirs(const QByteArray& dir) {
-    return makePath(dir + "/files") && makePath(dir + "/info");
-}
-
-// A per-user Trash folder under a top folder must be ours and not a link.
-bool ownDir(const QByteArray& path, bool create) {
-    if (create && ::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
-        errno = EACCES;
-        return false;
-    }
-    return true;
-}
-
-// The top folder of the file system holding `folder` (resolved).
-QByteArray topFolder(const QByteArray& folder, dev_t dev) {
-    QByteArray at = folder;
-    while (at != "/") {
-        const QByteArray up = parentPath(at);
-        struct stat st;
-        if (up.isEmpty() || ::stat(up.constData(), &st) != 0 || st.st_dev != dev) break;
-        at = up;
-    }
-    return at;
-}
-
-std::optional<Trash> topdirTrash(const QByteArray& topdir) {
-    const QByteArray uid = QByteArray::number(qulonglong(::getuid()));
-    // An administrator's shared .Trash (sticky, not a link) comes first.
-    const QByteArray shared = joinPath(topdir, ".Trash");
-    struct stat st;
-    if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        const QByteArray mine = shared + "/" + uid;
-        if (ownDir(mine, true) && makeTrashDirs(mine)) return Trash{mine, topdir};
-    }
-    const QByteArray own = joinPath(topdir, ".Trash-" + uid);
-    if (ownDir(own, true) && makeTrashDirs(own)) return Trash{own, topdir};
-    return std::nullopt;
-}
-
-// The part of `name` that fits a file name together with the info suffix.
-QByteArray fitting(const QByteArray& name) {
-    const qsizetype max = 255 - qsizetype(sizeof kInfoSuffix - 1);
-    if (name.size() <= max) return name;
-    qsizetype n = max;
-    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
-        --n;
-    return name.first(n);
-}
-
-bool writeAll(int fd, const QByteArray& data) {
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
-TrashOutcome failed(int error, const QString& name, const QString& reason = {}) {
+TrashOutcome failed(int error, const QString& name) {
     TrashOutcome out;
     out.error = error;
+    const QString reason = error == fileops::IntoItself ? QStringLiteral("в ней лежит сама корзина")
+                                                        : reasonText(error);
     out.message = QStringLiteral("Не удалось переместить «%1» в корзину: %2. Ничего не удалено")
-                      .arg(name, reason.isEmpty() ? reasonText(error) : reason);
+                      .arg(name, reason);
     return out;
 }
 
@@ -120,92 +44,30 @@ QByteArray homeTrashPath() {
 TrashOutcome moveToTrash(const QByteArray& path) {
     const QByteArray name = fileName(path);
     const QString shown = decodeName(name.isEmpty() ? path : name);
-    if (!path.startsWith('/') || name.isEmpty() || name == "." || name == "..")
-        return failed(EINVAL, shown, QStringLiteral("неверный путь"));
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0) return failed(lastError(), shown);
-
-    char resolved[PATH_MAX];
-    if (!::realpath(parentPath(path).constData(), resolved)) return failed(lastError(), shown);
-    const QByteArray folder(resolved);
-    const QByteArray real = joinPath(folder, name);
-
-    // The home Trash serves its own file system (judged by the nearest folder
-    // of its path that exists); anything else goes to its top folder's Trash.
-    std::optional<Trash> trash;
-    const QByteArray home = homeTrashPath();
-    QByteArray probe = home;
-    struct stat hs;
-    while (::stat(probe.constData(), &hs) != 0 && probe != "/" && !probe.isEmpty())
-        probe = parentPath(probe);
-    if (hs.st_dev == st.st_dev) {
-        if (!makeTrashDirs(home)) return failed(lastError(), shown);
-        trash = Trash{home, {}};
-    } else {
-        trash = topdirTrash(topFolder(folder, st.st_dev));
-        if (!trash) return failed(lastError(), shown, QStringLiteral("на этом диске нет корзины"));
-    }
-    {
-        char t[PATH_MAX];
-        const QByteArray trashReal =
-            ::realpath(trash->dir.constData(), t) ? QByteArray(t) : trash->dir;
-        if (trashReal == real || trashReal.startsWith(real + "/"))
-            return failed(EINVAL, shown, QStringLiteral("в ней лежит сама корзина"));
-    }
-
-    QByteArray recorded = real;
-    if (!trash->topdir.isEmpty()) {
-        // A top folder's Trash records the path below that folder.
-        recorded = trash->topdir == "/" ? real.mid(1) : real.mid(trash->topdir.size() + 1);
-    }
-    const QByteArray info =
-        "[Trash Info]\nPath=" + escapePath(recorded) + "\nDeletionDate=" +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
-        "\n";
-
-    const bool folderItem = S_ISDIR(st.st_mode);
-    for (int n = 1; n < 10000; ++n) {
-        const QByteArray candidate = fitting(n == 1 ? name : numberedName(name, n, folderItem));
-        const QByteArray infoPath = trash->dir + "/info/" + candidate + kInfoSuffix;
-        const QByteArray target = trash->dir + "/files/" + candidate;
-        // The info file is made first and exclusively: it reserves the name.
-        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return failed(lastError(), shown);
-        }
-        const bool written = writeAll(fd, info);
-        const int writeError = errno;
-        if (::close(fd) != 0 || !written) {
-            ::unlink(infoPath.constData());
-            return failed(written ? lastError() : writeError, shown);
-        }
-        if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, target.constData(),
-                        RENAME_NOREPLACE) == 0) {
-            TrashOutcome out;
-            out.trashedPath = target;
-            out.infoPath = infoPath;
-            return out;
-        }
-        int error = errno;
-        if (error == EINVAL || error == ENOSYS) {
-            struct stat there;
-            if (::lstat(target.constData(), &there) == 0) {
-                error = EEXIST;
-            } else if (::rename(path.constData(), target.constData()) == 0) {
-                TrashOutcome out;
-                out.trashedPath = target;
-                out.infoPath = infoPath;
-                return out;
-            } else {
-                error = errno;
-            }
-        }
-        ::unlink(infoPath.constData());
-        if (error == EEXIST || error == ENOTEMPTY) continue; // a stray item without its info
-        return failed(error, shown);
-    }
-    return failed(EEXIST, shown);
+    const bool folder = ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const QByteArray date =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1();
+    fileops::TrashRequest request;
+    request.path = path.toStdString();
+    request.homeTrash = homeTrashPath().toStdString();
+    request.info = [&](const std::string& recorded) {
+        const QByteArray entry =
+            "[Trash Info]\nPath=" + escapePath(QByteArray::fromStdString(recorded)) +
+            "\nDeletionDate=" + date + "\n";
+        return entry.toStdString();
+    };
+    request.name = [&](int n) {
+        return n > kTries ? std::string()
+                          : numberedName(name, n, folder, kTrashNameMax).toStdString();
+    };
+    fileops::Trashed trashed;
+    if (const fileops::Result r = fileops::moveToTrash(request, trashed); !r)
+        return failed(r.error, shown);
+    TrashOutcome out;
+    out.trashedPath = QByteArray::fromStdString(trashed.file);
+    out.infoPath = QByteArray::fromStdString(trashed.info);
+    return out;
 }
 
 std::optional<TrashEntry> readTrashInfo(const QByteArray& infoFile) {

@@ -1,6 +1,7 @@
 #pragma once
 // Moving files and folders to the freedesktop Trash, so that any file manager
-// can show and restore them.
+// can show and restore them: the entries and the names are made here, the
+// move itself is the file operation core's.
 #include <QByteArray>
 #include <QString>
 #include <optional>

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 class TestTrash : public QObject {
@@ -111,29 +113,114 @@ private slots:
         QVERIFY(!fx::exists("/.Trash-" + QByteArray::number(::getuid()) + "/files/keep.txt"));
     }
 
-    // Another file system: its own top-folder Trash, Path= relative to it.
-    void otherFileSystem() {
-        struct stat shm, here;
-        if (::stat("/dev/shm", &shm) != 0 || ::stat(fx::home().constData(), &here) != 0 ||
-            shm.st_dev == here.st_dev || ::access("/dev/shm", W_OK) != 0)
-            QSKIP("no second writable file system at /dev/shm");
-        const QByteArray uid = QByteArray::number(::getuid());
-        const QByteArray own = "/dev/shm/.Trash-" + uid;
-        const bool hadTrash = fx::exists(own);
-        QTemporaryDir tmp(QStringLiteral("/dev/shm/tv-trash-XXXXXX"));
-        const QByteArray dir = QFile::encodeName(tmp.path());
-        fx::makeFile(dir + "/far.txt", "far");
-        const shell::TrashOutcome r = shell::moveToTrash(dir + "/far.txt");
-        QVERIFY2(r, qPrintable(r.message));
-        QVERIFY(r.trashedPath.startsWith("/dev/shm/.Trash"));
-        QCOMPARE(fx::content(r.trashedPath), QByteArray("far"));
-        const QByteArray info = fx::content(r.infoPath);
-        QVERIFY(info.contains("\nPath=" + dir.mid(QByteArray("/dev/shm/").size()) + "/far.txt\n"));
-        QCOMPARE(shell::readTrashInfo(r.infoPath)->originalPath, dir + "/far.txt");
-        ::unlink(r.trashedPath.constData());
-        ::unlink(r.infoPath.constData());
-        if (!hadTrash) fx::removeTree(own);
+    // Every disk has a Trash: the home one for the home's disk, a top folder's
+    // elsewhere. Each row trashes two items of one name (the second numbered)
+    // on a small disk of its own and reads their entries back.
+    void everyDisk_data() {
+        QTest::addColumn<QString>("disk");    // home, or what the small disk's top holds
+        QTest::addColumn<QByteArray>("name"); // of both items
+        QTest::addColumn<QString>("trash");   // which Trash takes them
+        const QByteArray longName = QByteArray(246, 'n') + ".txt";
+        for (const QByteArray& name : {QByteArray("report.txt"), longName}) {
+            const char* n = name == longName ? "long name" : "short name";
+            QTest::addRow("home disk, %s", n) << "home" << name << "home";
+            QTest::addRow("other disk, %s", n) << "bare" << name << ".Trash-UID";
+            QTest::addRow("shared sticky .Trash, %s", n) << "sticky" << name << ".Trash/UID";
+            QTest::addRow(".Trash not sticky, %s", n) << "not sticky" << name << ".Trash-UID";
+            QTest::addRow(".Trash a link, %s", n) << "link" << name << ".Trash-UID";
+            QTest::addRow("read-only disk, %s", n) << "read-only" << name << "";
+        }
     }
+    void everyDisk() {
+        QFETCH(QString, disk);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, trash);
+        const QByteArray uid = QByteArray::number(::geteuid());
+        fx::Scratch scratch;
+        QByteArray top = fx::home(), dir = fx::freshFolder("t-disk");
+        if (disk != "home") {
+            if (!privateMounts_) QSKIP("no private mounts here");
+            top = scratch.path() + "/disk";
+            fx::makeFolder(top);
+            if (::mount("tv-trash", top.constData(), "tmpfs", 0, "size=1m") != 0)
+                QSKIP("cannot mount a small disk");
+            mounted_ = top;
+            dir = top + "/dir";
+            fx::makeFolder(dir);
+            if (disk == "sticky" || disk == "not sticky") {
+                fx::makeFolder(top + "/.Trash");
+                ::chmod((top + "/.Trash").constData(), disk == "sticky" ? 01777 : 0777);
+            }
+            if (disk == "link") {
+                fx::makeFolder(top + "/elsewhere");
+                ::chmod((top + "/elsewhere").constData(), 01777);
+                fx::makeLink("elsewhere", top + "/.Trash");
+            }
+        }
+        const QByteArray path = dir + "/" + name;
+        QVERIFY(fx::makeFile(path, "first"));
+        if (disk == "read-only")
+            QVERIFY(::mount(nullptr, top.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) ==
+                    0);
+
+        const shell::TrashOutcome first = shell::moveToTrash(path);
+        if (trash.isEmpty()) {
+            QVERIFY(!first);
+            QCOMPARE(first.message,
+                     QStringLiteral("Не удалось переместить «%1» в корзину: диск доступен только "
+                                    "для чтения. Ничего не удалено")
+                         .arg(QString::fromUtf8(name)));
+            QCOMPARE(fx::content(path), QByteArray("first"));
+            return;
+        }
+        QVERIFY2(first, qPrintable(first.message));
+        QVERIFY(fx::makeFile(path, "second"));
+        const shell::TrashOutcome second = shell::moveToTrash(path);
+        QVERIFY2(second, qPrintable(second.message));
+        QVERIFY(!fx::exists(path));
+
+        const QByteArray where =
+            trash == "home" ? fx::trash() : top + "/" + trash.toUtf8().replace("UID", uid);
+        // Both under names that fit with ".trashinfo", the second numbered.
+        const QByteArray shortened = name.size() > 245 ? name.left(241) + ".txt" : name;
+        const QByteArray numbered =
+            name.size() > 245 ? name.left(237) + " (2).txt" : "report (2).txt";
+        QCOMPARE(first.trashedPath, where + "/files/" + shortened);
+        QCOMPARE(second.trashedPath, where + "/files/" + numbered);
+        QCOMPARE(first.infoPath, where + "/info/" + shortened + ".trashinfo");
+        QCOMPARE(fx::content(first.trashedPath), QByteArray("first"));
+        QCOMPARE(fx::content(second.trashedPath), QByteArray("second"));
+        if (trash == ".Trash-UID") {
+            struct stat st;
+            QVERIFY(::lstat(where.constData(), &st) == 0);
+            QCOMPARE(st.st_mode & 07777, 0700u);
+        }
+        if (disk == "link") QCOMPARE(fx::entries(top + "/elsewhere"), QList<QByteArray>{});
+
+        // A top folder's entry names the item below that folder.
+        const QByteArray recorded = trash == "home" ? path : "dir/" + name;
+        QVERIFY(
+            fx::content(second.infoPath).contains("\nPath=" + shell::escapePath(recorded) + "\n"));
+        for (const shell::TrashOutcome* r : {&first, &second})
+            QCOMPARE(shell::readTrashInfo(r->infoPath)->originalPath, path);
+        ::unlink(first.trashedPath.constData());
+        ::unlink(second.trashedPath.constData());
+        ::unlink(first.infoPath.constData());
+        ::unlink(second.infoPath.constData());
+    }
+    void cleanup() {
+        if (!mounted_.isEmpty()) ::umount2(mounted_.constData(), MNT_DETACH);
+        mounted_.clear();
+    }
+    void initTestCase() {
+        // Mounts made here stay private to this process and vanish with it.
+        privateMounts_ = ::unshare(CLONE_NEWNS) == 0 &&
+                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }
+
+private:
+    bool privateMounts_ = false;
+    QByteArray mounted_;
 };
 
 FX_TEST_MAIN(TestTrash, QCoreApplication)
