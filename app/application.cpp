@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "controls/accessible.h"
 #include "look/styles.h"
 
 #include <QLocale>
@@ -29,6 +30,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // and Qt's own texts follow it. The clock keeps the user's time format.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     look::installLook();
+    installAccessibility();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

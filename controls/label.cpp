@@ -1,5 +1,6 @@
 #include "controls/label.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QPainter>
 
@@ -15,6 +16,10 @@ void Label::setText(const QString& text) {
     text_ = text;
     fit();
     update();
+    if (accessibleName().isEmpty()) { // a screen reader reads the text as the label's name
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void Label::setWordWrap(bool on) {

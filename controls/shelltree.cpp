@@ -76,6 +76,12 @@ public:
         return int(node(parent)->kids.size());
     }
     int columnCount(const QModelIndex& = {}) const override { return 1; }
+    // The header is hidden; a screen reader still names the column.
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return QStringLiteral("Папки");
+        return {};
+    }
     bool hasChildren(const QModelIndex& parent = {}) const override {
         const TreeNode* n = node(parent);
         return !n->fetched || !n->kids.empty();

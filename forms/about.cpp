@@ -17,6 +17,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QWidget(parent) {
     Label2 = formkit::label(this, {136, 112},
                             QStringLiteral("© 2026 Разработчики Тарвидона. Все права защищены."),
                             look::TextStyle::Body);
+    formkit::describe(OkAbout, {}, QStringLiteral("Закрыть окно"));
     connect(OkAbout, &FlatButton::clicked, this, &TAboutForm::OkAboutClick);
 }
 

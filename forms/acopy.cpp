@@ -8,7 +8,7 @@ TCopy_A::TCopy_A(QWidget* parent) : QWidget(parent) {
     progress::build(this,
                     {"Copy_A", QStringLiteral("Копирование"), QSize(302, 98),
                      QStringLiteral("Идет копирование..."), QPoint(16, 8), QPoint(16, 24),
-                     look::Clip::CopyFile, 20},
+                     look::Clip::CopyFile, 20, QStringLiteral("Копирование файла")},
                     Label1, CopyAn);
 }
 

@@ -8,7 +8,7 @@ TDel_A::TDel_A(QWidget* parent) : QWidget(parent) {
     progress::build(this,
                     {"Del_A", QStringLiteral("Удаление"), QSize(358, 104),
                      QStringLiteral("Идет удаление..."), QPoint(32, 14), QPoint(30, 28),
-                     look::Clip::DeleteFile, 24},
+                     look::Clip::DeleteFile, 24, QStringLiteral("Удаление файла")},
                     Label1, DelAn);
 }
 

@@ -8,7 +8,7 @@ TMove_A::TMove_A(QWidget* parent) : QWidget(parent) {
     progress::build(this,
                     {"Move_A", QStringLiteral("Перемещение"), QSize(303, 98),
                      QStringLiteral("Идет перемещение..."), QPoint(16, 8), QPoint(16, 24),
-                     look::Clip::CopyFiles, 31},
+                     look::Clip::CopyFiles, 31, QStringLiteral("Перемещение файла")},
                     Label1, MoveAn);
 }
 

@@ -24,6 +24,8 @@ TDelForm::TDelForm(QWidget* parent) : QWidget(parent) {
     lblD->setWordWrap(true);
     YesD = formkit::button(this, {104, 96, 73, 22}, QStringLiteral("Да"));
     NoD = formkit::button(this, {184, 96, 73, 22}, QStringLiteral("Нет"));
+    formkit::describe(YesD, {}, QStringLiteral("Удалить файл"));
+    formkit::describe(NoD, {}, QStringLiteral("Закрыть окно, ничего не удаляя"));
     connect(YesD, &FlatButton::clicked, this, &TDelForm::YesDClick);
     connect(NoD, &FlatButton::clicked, this, &TDelForm::NoDClick);
 }

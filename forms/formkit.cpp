@@ -8,6 +8,7 @@ QWidget* background(QWidget* form) {
     auto* bg = new look::BackgroundPicture(form);
     bg->setGeometry(form->rect());
     bg->lower();
+    bg->setAccessibleName(QStringLiteral("Фоновый рисунок"));
     return bg;
 }
 
@@ -16,6 +17,7 @@ QLabel* picture(QWidget* form, QRect geometry, const QPixmap& pixmap) {
     image->setGeometry(geometry);
     image->setPixmap(pixmap);
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    image->setAccessibleName(QStringLiteral("Эмблема Тарвидона")); // every picture is the symbol
     return image;
 }
 
@@ -29,6 +31,11 @@ FlatButton* button(QWidget* form, QRect geometry, const QString& caption) {
     auto* b = new FlatButton(caption, form);
     b->setGeometry(geometry);
     return b;
+}
+
+void describe(QWidget* control, const QString& name, const QString& description) {
+    if (!name.isEmpty()) control->setAccessibleName(name);
+    control->setAccessibleDescription(description);
 }
 
 } // namespace formkit

@@ -20,4 +20,7 @@ Label* label(QWidget* form, QPoint pos, const QString& text, look::TextStyle sty
 
 FlatButton* button(QWidget* form, QRect geometry, const QString& caption);
 
+// What a screen reader says of a control: its name and what it is for.
+void describe(QWidget* control, const QString& name, const QString& description = {});
+
 } // namespace formkit

@@ -21,10 +21,13 @@
 #include <QDateTime>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QRadioButton>
 #include <QSessionManager>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 constexpr QSize kClient(792, 566);
@@ -86,6 +89,19 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
     Files->setWatching(true);
     anchors_->add(Files, A::Left | A::Top | A::Right | A::Bottom);
     Link = new ShellLink(Dirs, Drives, Files, this);
+    const QString selector = QStringLiteral("Выбор папки");
+    for (QWidget* w : std::initializer_list<QWidget*>{Drives, Drives->lineEdit(), Drives->view(),
+                                                      Drives->view()->parentWidget()})
+        formkit::describe(w, selector,
+                          QStringLiteral("Текущая папка; в списке рабочий стол, диски "
+                                         "и папки до текущей"));
+    formkit::describe(Dirs, QStringLiteral("Дерево папок"),
+                      QStringLiteral("Выбранная папка показывается в списке файлов"));
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Files, Files->listView(), Files->reportView()})
+        formkit::describe(w, QStringLiteral("Список файлов"),
+                          QStringLiteral("Файлы текущей папки; выбранный файл можно "
+                                         "скопировать, переместить или удалить"));
     connect(Files, &ShellList::change, this, &TKorvane::FilesChange);
 
     CopyIn = formkit::button(this, {649, 88, 142, 22}, QStringLiteral("Копировать в..."));
@@ -99,6 +115,13 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
     for (FlatButton* b : {SpeedButton1, Quit})
         anchors_->add(b, A::Right | A::Bottom);
     anchors_->add(RefreshDir, A::Left | A::Bottom);
+    formkit::describe(CopyIn, {}, QStringLiteral("Копировать выбранный файл в другую папку"));
+    formkit::describe(MoveIn, {}, QStringLiteral("Переместить выбранный файл в другую папку"));
+    formkit::describe(Del, {}, QStringLiteral("Удалить выбранный файл"));
+    formkit::describe(SpeedButton1, {}, QStringLiteral("Сведения о программе"));
+    formkit::describe(Quit, {}, QStringLiteral("Выйти из программы"));
+    formkit::describe(RefreshDir, {},
+                      QStringLiteral("Заново прочитать папки внутри выбранной в дереве папки"));
     setActionsEnabled(false);
     connect(CopyIn, &FlatButton::clicked, this, &TKorvane::CopyInClick);
     connect(MoveIn, &FlatButton::clicked, this, &TKorvane::MoveInClick);
@@ -184,6 +207,7 @@ void TKorvane::setActionsEnabled(bool on) {
 void TKorvane::Timer1Timer() {
     const QTime now = QTime::currentTime();
     Label4->setText(clockText(now));
+    Label4->setAccessibleName(QStringLiteral("Текущее время: ") + Label4->text());
     Timer1->start(1000 - now.msec() + 2);
 }
 
@@ -212,6 +236,7 @@ void TKorvane::DelClick() {
     d->path = Files->itemPath(Files->selectedIndex());
     d->lblD->setText(QStringLiteral("Вы хотите удалить файл ") + displayName(d->path) +
                      QLatin1Char('?'));
+    formkit::describe(d, {}, d->lblD->text());
 }
 
 void TKorvane::RefreshDirClick() {

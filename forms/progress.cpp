@@ -15,6 +15,7 @@ void build(QWidget* window, const Layout& layout, Label*& label, Animation*& ani
     label->setBackground(Qt::black);
     animation = new Animation(window);
     animation->move(layout.clipPos);
+    animation->setAccessibleName(layout.clipName);
     animation->open(look::clip(layout.clip));
     animation->play(1, layout.lastFrame);
 }

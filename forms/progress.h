@@ -19,6 +19,7 @@ struct Layout {
     QPoint clipPos;
     look::Clip clip;
     int lastFrame;
+    QString clipName; // what a screen reader calls the clip
 };
 
 // Builds the window's frame, its Label1 and its animation control.

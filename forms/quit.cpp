@@ -24,6 +24,9 @@ TQuitForm::TQuitForm(QWidget* parent) : QWidget(parent) {
     YesQ = formkit::button(this, {112, 104, 73, 22}, QStringLiteral("Да"));
     NoQ = formkit::button(this, {192, 104, 73, 22}, QStringLiteral("Нет"));
     QLab = formkit::label(this, {48, 64}, quitCountdownText(30), look::TextStyle::Body);
+    formkit::describe(this, {}, Label1->text());
+    formkit::describe(YesQ, {}, QStringLiteral("Выйти из программы"));
+    formkit::describe(NoQ, {}, QStringLiteral("Остаться в программе"));
     QTimer = new ::QTimer(this);
     QTimer->setInterval(1000);
     connect(QTimer, &::QTimer::timeout, this, &TQuitForm::QTimerTimer);

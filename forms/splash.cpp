@@ -21,6 +21,8 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent) {
     Label1 = formkit::label(this, {64, 24}, QStringLiteral("Тарвидон"), look::TextStyle::BigTitle);
     Label2 = formkit::label(this, {200, 80}, QStringLiteral("Загрузка..."), look::TextStyle::Body);
     Image1 = formkit::picture(this, {8, 24, 48, 48}, look::emblem());
+    // The caption stays the form's name; a screen reader hears the program's.
+    formkit::describe(this, QStringLiteral("Тарвидон"), Label2->text());
 
     STimer = new QTimer(this);
     STimer->setInterval(1000);

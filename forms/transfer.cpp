@@ -29,6 +29,7 @@ struct Texts {
     QPoint promptPos;
     QString idle;
     QString busy;
+    QString ok, cancel, tree; // what the buttons and the tree are for
 };
 
 Texts textsOf(Kind kind) {
@@ -38,13 +39,19 @@ Texts textsOf(Kind kind) {
                 QSize(380, 261),
                 QPoint(64, 13),
                 QStringLiteral("Выберите папку для копирования"),
-                QStringLiteral("Идет копирование...")};
+                QStringLiteral("Идет копирование..."),
+                QStringLiteral("Скопировать файл в выбранную папку"),
+                QStringLiteral("Закрыть окно, ничего не копируя"),
+                QStringLiteral("Папка, в которую будет скопирован файл")};
     return {"MoveForm",
             QStringLiteral("Переместить файл"),
             QSize(382, 262),
             QPoint(64, 14),
             QStringLiteral("Выберите папку для перемещения"),
-            QStringLiteral("Идет перемещение...")};
+            QStringLiteral("Идет перемещение..."),
+            QStringLiteral("Переместить файл в выбранную папку"),
+            QStringLiteral("Закрыть окно, ничего не перемещая"),
+            QStringLiteral("Папка, в которую будет перемещён файл")};
 }
 
 } // namespace
@@ -65,6 +72,10 @@ Controls build(QWidget* dialog, Kind kind) {
     c.tree->setWatching(false);
     attachShellCommands(dialog, nullptr, {c.tree});
     look::apply(c.tree, look::TextStyle::SystemText);
+    formkit::describe(dialog, {}, t.idle);
+    formkit::describe(c.ok, {}, t.ok);
+    formkit::describe(c.cancel, {}, t.cancel);
+    formkit::describe(c.tree, QStringLiteral("Дерево папок"), t.tree);
     return c;
 }
 

@@ -1,0 +1,85 @@
+#include "controls/accessible.h"
+
+#include "controls/label.h"
+
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+class LabelAccessible : public QAccessibleWidget {
+public:
+    explicit LabelAccessible(Label* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const Label*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// On Linux Qt names a combo box by its text and leaves its name to a label's
+// relation; the folder selector has no label, so it answers with its own
+// name, its text being its value. The drop-down list and the text field are
+// its children, as in Qt's own.
+class ComboAccessible : public QAccessibleWidget {
+public:
+    explicit ComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value ||
+            (t == QAccessible::Name && widget()->accessibleName().isEmpty()))
+            return combo()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return combo()->lineEdit() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        QWidget* w = index == 0   ? static_cast<QWidget*>(combo()->view())
+                     : index == 1 ? combo()->lineEdit()
+                                  : nullptr;
+        return w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (child->object() == combo()->view()) return 0;
+        if (child->object() && child->object() == combo()->lineEdit()) return 1;
+        return -1;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action != showMenuAction() && action != pressAction()) return;
+        if (combo()->view()->isVisible())
+            combo()->hidePopup();
+        else
+            combo()->showPopup();
+    }
+};
+
+// The forms are plain widgets made windows; Qt would call them clients.
+bool isForm(const QString& className, const QWidget* w) {
+    const QMetaObject* mo = w->metaObject();
+    return w->isWindow() && className == QLatin1String(mo->className()) &&
+           mo->superClass() == &QWidget::staticMetaObject;
+}
+
+QAccessibleInterface* factory(const QString& className, QObject* object) {
+    auto* w = qobject_cast<QWidget*>(object);
+    if (!w) return nullptr;
+    if (className == QLatin1String("Label")) return new LabelAccessible(static_cast<Label*>(w));
+    if (className == QLatin1String("ShellCombo"))
+        return new ComboAccessible(static_cast<QComboBox*>(w));
+    if (className == QLatin1String("Animation"))
+        return new QAccessibleWidget(w, QAccessible::Animation);
+    if (className == QLatin1String("look::BackgroundPicture"))
+        return new QAccessibleWidget(w, QAccessible::Graphic);
+    if (isForm(className, w))
+        return new QAccessibleWidget(w, w->windowType() == Qt::Dialog ? QAccessible::Dialog
+                                                                      : QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibility() {
+    QAccessible::installFactory(factory);
+}

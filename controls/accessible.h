@@ -1,0 +1,7 @@
+#pragma once
+// What screen readers are told about the program's own controls and windows:
+// a label reads as static text (its text, unless it was given a name), the
+// folder selector by its own name, a clip as an animation, the background as
+// a picture, and each form as a window or, when it has a dialog's frame, a
+// dialog.
+void installAccessibility();
