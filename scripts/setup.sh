@@ -15,6 +15,8 @@ packages=(
     fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
     # end-to-end tests, benchmarks and the headless run
     xvfb xauth openbox xdotool wmctrl x11-utils imagemagick
+    # what a screen reader sees: the session and accessibility buses, AT-SPI for Python
+    dbus at-spi2-core python3-pyatspi
     # package tests (CPack finds the linked libraries through `file`)
     dpkg-dev file desktop-file-utils appstream lintian
 )
