@@ -1,5 +1,6 @@
 #include "controls/shellcombo.h"
 #include "controls/shellplace.h"
+#include "shell/volumes.h"
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -38,11 +39,16 @@ ShellCombo::ShellCombo(QWidget* parent) : QComboBox(parent) {
     setIconSize(QSize(16, 16));
     setItemDelegate(new IndentDelegate(this));
     connect(this, &QComboBox::activated, this, &ShellCombo::onActivated);
+    // The computer's entries follow the volumes; where the shown folder goes
+    // the views bring the selector along.
+    m_volumes = new shell::VolumeWatcher(this);
+    connect(m_volumes, &shell::VolumeWatcher::changed, this, &ShellCombo::rebuild);
     showPlace(shell::desktop());
 }
 
 void ShellCombo::showPlace(const shell::Place& place) {
-    if (!m_places.isEmpty() && shell::samePlace(place, m_current)) return;
+    if (!m_places.isEmpty() && shell::samePlace(place, m_current) && place.path == m_current.path)
+        return;
     m_current = place;
     rebuild();
 }

@@ -4,6 +4,10 @@
 #include "shell/places.h"
 #include <QComboBox>
 
+namespace shell {
+class VolumeWatcher;
+}
+
 class ShellCombo : public QComboBox {
     Q_OBJECT
 public:
@@ -33,5 +37,6 @@ private:
 
     shell::Place m_current;
     shell::Places m_places; // parallel to the entries
+    shell::VolumeWatcher* m_volumes = nullptr;
     bool m_iconsShown = false;
 };

@@ -9,6 +9,7 @@
 #include "shell/paths.h"
 #include "shell/rename.h"
 #include "shell/trash.h"
+#include "shell/volumes.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -28,6 +29,7 @@
 namespace {
 
 const QString kOpen = QStringLiteral("Открыть");
+const QString kEject = QStringLiteral("Извлечь");
 const QString kCut = QStringLiteral("Вырезать");
 const QString kCopy = QStringLiteral("Копировать");
 const QString kPaste = QStringLiteral("Вставить");
@@ -218,6 +220,14 @@ ShellCommandList ShellCommands::commandsFor(ShellTree* tree, const QModelIndex& 
                                                              QItemSelectionModel::ClearAndSelect);
                     guard->expand(at);
                 }});
+    if (place.kind == shell::Place::Volume && place.ejectable) {
+        out.append({kEject, true, [this, id = place.volume] {
+                        auto busy = std::make_shared<controls::BusyCursor>();
+                        shell::ejectVolume(id, this, [busy](const QString& error) {
+                            if (!error.isEmpty()) fail(error);
+                        });
+                    }});
+    }
     if (place.hasPath()) {
         const QByteArray path = place.path;
         const bool fixed = isFixed(place);

@@ -5,6 +5,7 @@
 #include "shell/launch.h"
 #include "shell/paths.h"
 #include "shell/reader.h"
+#include "shell/volumes.h"
 #include "shell/watcher.h"
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -230,6 +231,7 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     m_selection = new QItemSelectionModel(m_model, this);
     m_reader = new shell::FolderReader(this);
     m_watcher = new shell::FolderWatcher(this);
+    m_volumes = new shell::VolumeWatcher(this);
 
     m_list = new QListView(this);
     m_report = new ReportView(this);
@@ -299,6 +301,7 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
             [this](bool ok, int) { onFinished(ok); });
     connect(m_watcher, &shell::FolderWatcher::changed, this, &ShellList::reread);
     connect(m_watcher, &shell::FolderWatcher::gone, this, &ShellList::onWatchedGone);
+    connect(m_volumes, &shell::VolumeWatcher::mountRemoved, this, &ShellList::onMountRemoved);
 
     applyStyle();
     applyColumns();
@@ -403,7 +406,8 @@ void ShellList::applyColumns() {
 }
 
 void ShellList::showPlace(const shell::Place& place) {
-    if (shell::samePlace(place, m_place)) return;
+    // A volume just mounted is the same place, now with a folder to list.
+    if (shell::samePlace(place, m_place) && place.path == m_place.path) return;
     m_place = place;
     m_selection->clear();
     m_keepName.clear();
@@ -530,6 +534,13 @@ void ShellList::onWatchedGone() {
     const shell::Place up = shell::nearestExisting(m_place);
     showPlace(up);
     emit placeChanged(up);
+}
+
+void ShellList::onMountRemoved(const QByteArray& path) {
+    if (!m_place.hasPath() || !shell::isUnder(m_place.path, path)) return;
+    // The folder went with its file system.
+    showPlace(shell::computer());
+    emit placeChanged(shell::computer());
 }
 
 void ShellList::setBusy(bool on) {

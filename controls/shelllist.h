@@ -16,6 +16,7 @@ class ShellListDelegate;
 namespace shell {
 class FolderReader;
 class FolderWatcher;
+class VolumeWatcher;
 } // namespace shell
 
 class ShellList : public QWidget {
@@ -99,6 +100,7 @@ private:
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void onCurrentChanged(int current, int previous);
     void onWatchedGone();
+    void onMountRemoved(const QByteArray& path);
     void applyStyle();
     void applyColumns();
     void setBusy(bool on);
@@ -112,6 +114,7 @@ private:
     QTreeView* m_report = nullptr;
     shell::FolderReader* m_reader = nullptr;
     shell::FolderWatcher* m_watcher = nullptr;
+    shell::VolumeWatcher* m_volumes = nullptr;
 
     shell::Place m_place;
     ViewStyle m_style = LargeIcons;

@@ -12,8 +12,13 @@ QIcon placeIcon(const shell::Place& place, bool open) {
         return Icons::standard(Icons::Desktop);
     case shell::Place::Computer:
         return Icons::standard(Icons::Computer);
-    case shell::Place::Volume:
-        return Icons::standard(Icons::Drive);
+    case shell::Place::Volume: {
+        // The drive icon also makes sure the theme is chosen.
+        const QIcon drive = Icons::standard(Icons::Drive);
+        for (const QString& name : place.icons)
+            if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+        return drive;
+    }
     case shell::Place::Home:
         return Icons::standard(Icons::Home);
     case shell::Place::Folder:

@@ -1,5 +1,6 @@
 #include "controls/shelltree.h"
 #include "controls/shellplace.h"
+#include "shell/volumes.h"
 #include "shell/watcher.h"
 #include <QAbstractItemModel>
 #include <QContextMenuEvent>
@@ -9,6 +10,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -92,6 +95,11 @@ public:
     void fetchMore(const QModelIndex& parent) override {
         TreeNode* n = node(parent);
         if (n->fetched) return;
+        if (n->place.kind == shell::Place::Volume && !n->place.hasPath()) {
+            // Read once it is mounted.
+            m_owner->mountVolume(n->place);
+            return;
+        }
         controls::BusyCursor busy;
         n->fetched = true;
         const shell::Places places = shell::children(n->place, true);
@@ -195,6 +203,17 @@ public:
             if (size_t(i) < n->kids.size() && shell::samePlace(n->kids[size_t(i)]->place, p)) {
                 TreeNode* k = n->kids[size_t(i)].get();
                 if (!(k->place == p)) {
+                    if (k->place.path != p.path) {
+                        // A volume mounted or unmounted: what was read is not there.
+                        if (m_open && m_open != k && isUnder(m_open, k)) m_open = nullptr;
+                        if (!k->kids.empty()) {
+                            const QModelIndex ki = indexOf(k);
+                            beginRemoveRows(ki, 0, int(k->kids.size()) - 1);
+                            k->kids.clear();
+                            endRemoveRows();
+                        }
+                        k->fetched = false;
+                    }
                     k->place = p;
                     const QModelIndex ki = indexOf(k);
                     emit dataChanged(ki, ki);
@@ -266,6 +285,7 @@ private:
 ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
     m_model = new ShellTreeModel(this);
     m_watcher = new shell::FolderWatcher(this);
+    m_volumes = new shell::VolumeWatcher(this);
     setModel(m_model);
     setItemDelegate(new TreeDelegate(this));
     setHeaderHidden(true);
@@ -288,6 +308,8 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
 
     connect(m_watcher, &shell::FolderWatcher::changed, this, &ShellTree::onWatchedChanged);
     connect(m_watcher, &shell::FolderWatcher::gone, this, &ShellTree::onWatchedGone);
+    connect(m_volumes, &shell::VolumeWatcher::changed, this, &ShellTree::onVolumesChanged);
+    connect(m_volumes, &shell::VolumeWatcher::mountRemoved, this, &ShellTree::onMountRemoved);
 
     // Read a node when it opens, not only when the view next lays itself out.
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
@@ -340,11 +362,18 @@ void ShellTree::refreshNode(const QModelIndex& node) {
     controls::BusyCursor busy;
     const QPersistentModelIndex top(indexAt(QPoint(1, 1)));
     const QPersistentModelIndex sel(selectedNode());
+    const bool hadSelection = sel.isValid();
+    const shell::Place selPlace = placeAt(sel);
     ++m_quiet;
     m_model->refresh(node, [this](const QModelIndex& i) { return isExpanded(i); });
+    // A branch read again in a new order has new nodes: the same folder
+    // stays selected where it is still there.
+    const QModelIndex again =
+        sel.isValid() || !hadSelection ? QModelIndex() : m_model->find(selPlace);
+    if (again.isValid()) selectQuietly(again);
     --m_quiet;
-    if (sel.isValid()) {
-        m_model->setOpen(sel);
+    if (sel.isValid() || again.isValid()) {
+        m_model->setOpen(selectedNode());
     } else {
         // The selected folder is gone: its nearest node still there takes over.
         selectQuietly(node);
@@ -411,7 +440,45 @@ void ShellTree::selectionChanged(const QItemSelection& selected, const QItemSele
     const QModelIndex sel = selectedNode();
     m_model->setOpen(sel);
     watchSelected();
-    if (!m_quiet && sel.isValid()) emit placeSelected(placeAt(sel));
+    const shell::Place place = placeAt(sel);
+    if (sel.isValid() && place.kind == shell::Place::Volume && !place.hasPath()) mountVolume(place);
+    if (!m_quiet && sel.isValid()) emit placeSelected(place);
+}
+
+void ShellTree::mountVolume(const shell::Place& volume) {
+    if (volume.volume.isEmpty() || m_mounting == volume.volume) return;
+    m_mounting = volume.volume;
+    auto busy = std::make_shared<controls::BusyCursor>();
+    shell::mountVolume(volume.volume, this, [this, busy](const QString& error) {
+        m_mounting.clear();
+        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+        onVolumesChanged();
+    });
+}
+
+void ShellTree::onVolumesChanged() {
+    const QModelIndex computer = m_model->find(shell::computer());
+    if (!computer.isValid() || m_model->canFetchMore(computer)) return; // not read yet
+    const shell::Place before = selectedPlace();
+    refreshNode(computer);
+    watchSelected();
+    // The selected volume has just been mounted: show what it holds.
+    const QModelIndex sel = selectedNode();
+    const shell::Place after = placeAt(sel);
+    if (sel.isValid() && after.kind == shell::Place::Volume && !before.hasPath() &&
+        after.hasPath() && shell::samePlace(before, after)) {
+        if (isExpanded(sel) && m_model->canFetchMore(sel)) m_model->fetchMore(sel);
+        emit placeSelected(after);
+    }
+}
+
+void ShellTree::onMountRemoved(const QByteArray& path) {
+    const shell::Place sel = selectedPlace();
+    if (!sel.hasPath() || !shell::isUnder(sel.path, path)) return;
+    // The folder went with its file system: the computer takes over.
+    const QModelIndex computer = m_model->find(shell::computer());
+    selectQuietly(computer.isValid() ? computer : m_model->index(0, 0));
+    emit placeSelected(placeAt(selectedNode()));
 }
 
 void ShellTree::watchSelected() {

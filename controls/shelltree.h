@@ -7,7 +7,8 @@
 class ShellTreeModel;
 namespace shell {
 class FolderWatcher;
-}
+class VolumeWatcher;
+} // namespace shell
 
 class ShellTree : public QTreeView {
     friend class ShellTreeModel;
@@ -73,9 +74,16 @@ private:
     void watchSelected();
     void onWatchedChanged();
     void onWatchedGone();
+    // Opening a volume that is not mounted mounts it; the views follow once
+    // it is, a failure goes to the error box.
+    void mountVolume(const shell::Place& volume);
+    void onVolumesChanged();
+    void onMountRemoved(const QByteArray& path);
 
     ShellTreeModel* m_model = nullptr;
     shell::FolderWatcher* m_watcher = nullptr;
+    shell::VolumeWatcher* m_volumes = nullptr;
+    QByteArray m_mounting; // the volume being mounted
     bool m_watching = false;
     bool m_rename = false;
     int m_quiet = 0; // selection changes made by the program itself

@@ -8,8 +8,8 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libjpeg62-turbo-dev libxcb1-dev libicu-dev
-    # GIO: opening files, volumes, content types
-    libglib2.0-dev
+    # GIO: opening files, volumes, content types; file system labels
+    libglib2.0-dev libblkid-dev
     # run: MIME types, icons, fonts with Cyrillic, Qt's Russian texts
     shared-mime-info breeze-icon-theme hicolor-icon-theme libqt6svg6
     fonts-liberation2 fonts-dejavu-core qt6-translations-l10n

@@ -1,6 +1,7 @@
 #include "shell/places.h"
 #include "shell/folders.h"
 #include "shell/paths.h"
+#include "shell/volumes.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -35,64 +36,6 @@ QByteArray normalized(const QByteArray& path) {
     return out;
 }
 
-bool isUnder(const QByteArray& path, const QByteArray& folder) {
-    if (folder == "/") return path.startsWith('/');
-    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == '/');
-}
-
-// /proc/self/mounts writes space, tab, newline and backslash as \ooo.
-QByteArray unescapeMountField(const QByteArray& field) {
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const QByteArray oct = field.mid(i + 1, 3);
-            bool ok = false;
-            const int v = oct.toInt(&ok, 8);
-            if (ok && oct.size() == 3) {
-                out.append(char(v));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field[i]);
-    }
-    return out;
-}
-
-// File systems that hold no user files: kernel interfaces, memory-backed
-// scratch space and the read-only images of packaged applications.
-bool isPseudo(const QByteArray& type, const QByteArray& point) {
-    static const char* const types[] = {"proc",        "sysfs",
-                                        "devtmpfs",    "devpts",
-                                        "tmpfs",       "ramfs",
-                                        "cgroup",      "cgroup2",
-                                        "mqueue",      "debugfs",
-                                        "tracefs",     "securityfs",
-                                        "pstore",      "bpf",
-                                        "configfs",    "fusectl",
-                                        "hugetlbfs",   "autofs",
-                                        "binfmt_misc", "efivarfs",
-                                        "rpc_pipefs",  "nsfs",
-                                        "selinuxfs",   "squashfs",
-                                        "nfsd",        "fuse.gvfsd-fuse",
-                                        "fuse.portal", "fuse.lxcfs",
-                                        "overlay"};
-    // The root stays whatever it is (a container's root is often an overlay).
-    if (point == "/") return false;
-    for (const char* t : types)
-        if (type == t) return true;
-    for (const char* prefix : {"/proc", "/sys", "/dev", "/run", "/snap", "/boot/efi"}) {
-        const QByteArray p(prefix);
-        if (isUnder(point, p)) {
-            // Removable media are mounted under /run/media/<user>.
-            if (p == "/run" && isUnder(point, "/run/media")) return false;
-            return true;
-        }
-    }
-    return false;
-}
-
 Place folderPlace(const QByteArray& path, const QString& display, bool hidden) {
     Place p;
     p.kind = Place::Folder;
@@ -110,28 +53,21 @@ Place homePlace() {
     return p;
 }
 
-Places volumes() {
+Place volumePlace(const Volume& v) {
+    Place p;
+    p.kind = Place::Volume;
+    p.path = v.mountPath;
+    p.display = v.label;
+    p.volume = v.id;
+    p.icons = v.icons;
+    p.ejectable = v.ejectable;
+    return p;
+}
+
+Places volumePlaces() {
     Places out;
-    QFile f(QStringLiteral("/proc/self/mounts"));
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    QList<QByteArray> seen;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 3) continue;
-        const QByteArray point = unescapeMountField(fields[1]);
-        if (isPseudo(fields[2], point) || seen.contains(point)) continue;
-        seen.append(point);
-        Place p;
-        p.kind = Place::Volume;
-        p.path = point;
-        p.display = decodeName(point);
-        out.append(p);
-    }
-    std::stable_sort(out.begin(), out.end(), [](const Place& a, const Place& b) {
-        if ((a.path == "/") != (b.path == "/")) return a.path == "/";
-        return a.path < b.path;
-    });
+    for (const Volume& v : volumes())
+        out.append(volumePlace(v));
     return out;
 }
 
@@ -146,6 +82,12 @@ Places subFolders(const QByteArray& path, bool hidden, bool* ok) {
 }
 
 } // namespace
+
+bool isUnder(const QByteArray& path, const QByteArray& folder) {
+    if (folder.isEmpty()) return false;
+    if (folder == "/") return path.startsWith('/');
+    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == '/');
+}
 
 QByteArray homePath() {
     QByteArray home = qgetenv("HOME");
@@ -192,7 +134,7 @@ Places children(const Place& node, bool hidden, bool* ok) {
         return out;
     }
     case Place::Computer:
-        return volumes();
+        return volumePlaces();
     default:
         return subFolders(node.path, hidden, ok);
     }
@@ -231,7 +173,7 @@ Places chainTo(const QByteArray& rawPath) {
     }
     chain.append(computer());
     Place best;
-    for (const Place& v : volumes())
+    for (const Place& v : volumePlaces())
         if (isUnder(path, v.path) && v.path.size() >= best.path.size()) best = v;
     if (best.path.isEmpty()) {
         best.kind = Place::Volume;
@@ -245,6 +187,9 @@ Places chainTo(const QByteArray& rawPath) {
 
 bool samePlace(const Place& a, const Place& b) {
     if (a.kind == Place::Computer || b.kind == Place::Computer) return a.kind == b.kind;
+    if (a.kind == Place::Volume && b.kind == Place::Volume && !a.volume.isEmpty() &&
+        !b.volume.isEmpty())
+        return a.volume == b.volume;
     if ((a.kind == Place::Desktop) != (b.kind == Place::Desktop)) return false;
     return a.path == b.path;
 }
@@ -252,6 +197,7 @@ bool samePlace(const Place& a, const Place& b) {
 Places chainFor(const Place& place) {
     if (place.kind == Place::Desktop) return {desktop()};
     if (place.kind == Place::Computer) return {desktop(), computer()};
+    if (place.kind == Place::Volume && !place.hasPath()) return {desktop(), computer(), place};
     Places chain = chainTo(place.path);
     if (chain.isEmpty()) chain.append(desktop());
     return chain;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace shell {
@@ -9,11 +10,15 @@ namespace shell {
 struct Place {
     enum Kind { Desktop, Computer, Volume, Home, Folder };
     Kind kind = Folder;
-    QByteArray path; // file-system path; empty for the computer
+    QByteArray path; // file-system path; empty for the computer and a volume not mounted
     QString display; // display name
     bool hidden = false;
+    // A volume's own: how it is found again, its icon, whether it can be ejected.
+    QByteArray volume;
+    QStringList icons;
+    bool ejectable = false;
 
-    bool hasPath() const { return kind != Computer; }
+    bool hasPath() const { return kind != Computer && !path.isEmpty(); }
     // The full path as the program reports it: the bytes, or the display
     // name (UTF-8) for a place without a file-system path.
     QByteArray fullPath() const { return hasPath() ? path : display.toUtf8(); }
@@ -32,9 +37,8 @@ QByteArray homePath();
 
 // Children of a node, in order: for the desktop the computer ("Компьютер"),
 // home ("Домашняя папка"), then the desktop folder's own sub-folders; for the
-// computer the mounted volumes ("/" first, then by mount point, each shown as
-// its mount point; kernel, memory-backed and package-image file systems left
-// out); for anything else its sub-folders in name order. `ok` is false when
+// computer its volumes (shell/volumes.h: "/" first, then by label, mounted or
+// not); for anything else its sub-folders in name order. `ok` is false when
 // the folder cannot be read.
 Places children(const Place& node, bool hidden, bool* ok = nullptr);
 
@@ -43,9 +47,13 @@ Places children(const Place& node, bool hidden, bool* ok = nullptr);
 // holding it.
 Places chainTo(const QByteArray& path);
 
-// Same node of the namespace: the computer by kind, the desktop by kind,
-// anything else by its path bytes.
+// Same node of the namespace: the computer by kind, the desktop by kind, two
+// volumes by what finds them again (mounted or not), anything else by its
+// path bytes.
 bool samePlace(const Place& a, const Place& b);
+
+// Whether `path` is `folder` or lies inside it.
+bool isUnder(const QByteArray& path, const QByteArray& folder);
 
 // The chain from the desktop down to `place` (the desktop first, `place` last).
 Places chainFor(const Place& place);

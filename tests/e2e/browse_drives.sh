@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# "Компьютер" follows the volumes: a labelled file system mounted from
+# outside shows up under it in the tree without a restart; choosing it lists
+# its files; unmounted from outside, it goes, and the views on it go to
+# "Компьютер". Needs root for the loop device (a skip elsewhere).
+#   browse_drives.sh PROGRAM
+source "$(dirname "$0")/scenario_lib.sh"
+[ "$(id -u)" -eq 0 ] || { echo "skip: mounting a test file system needs root"; exit 77; }
+for tool in mkfs.ext4 losetup mount umount; do
+    command -v "$tool" >/dev/null || { echo "skip: $tool is missing"; exit 77; }
+done
+e2e_init "$1"
+
+IMG=$E2E_TMP/disk.img
+POINT=/media/tv-e2e-$$
+LOOP=""
+drives_cleanup() {
+    local rc=$?
+    mountpoint -q "$POINT" && umount "$POINT"
+    [ -z "$LOOP" ] || losetup -d "$LOOP"
+    rmdir "$POINT" 2>/dev/null
+    return $rc
+}
+trap 'drives_cleanup; e2e_cleanup' EXIT
+truncate -s 8M "$IMG" && mkfs.ext4 -q -F -L "Флешка" "$IMG" || e2e_fail "no test file system"
+LOOP=$(losetup -f --show "$IMG") || { echo "skip: no loop device here"; exit 77; }
+mkdir -p "$POINT"
+
+e2e_start_x
+sc_start
+
+# A row of the tree: its text and icon.
+row() { e2e_client_rect "$MAIN" 40 $(($(tree_row_y "$1") - 8)) 210 16; }
+row_sig() {
+    local x y w h
+    read -r x y w h <<<"$(row "$1")"
+    import -window root -crop "${w}x$h+$x+$y" +repage -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-32
+}
+row_lit() { sc_lit "$MAIN" 40 $(($(tree_row_y "$1") - 8)) 210 16; }
+
+# Open "Компьютер" (row 1): "/" comes under it, then "Домашняя папка".
+e2e_click "$MAIN" "$(tree_button_x 1)" "$(tree_row_y 1)"
+e2e_check "\"Компьютер\" opens onto the system disk" sc_wait 5 test "$(row_lit 3)" -gt 0
+home_row=$(row_sig 3)
+
+mount "$LOOP" "$POINT" || e2e_fail "mount failed"
+echo photo >"$POINT/photo.txt"
+changed() { [ "$(row_sig 3)" != "$home_row" ]; }
+e2e_check "the file system mounted from outside shows up under \"Компьютер\"" sc_wait 10 changed
+e2e_check "\"Домашняя папка\" moved one row down" sc_wait 3 test "$(row_sig 4)" = "$home_row"
+e2e_shot "${E2E_SHOTS:-$E2E_TMP}/mounted.png" "$MAIN"
+
+# Choosing it lists its file: deleting what the list shows removes it there.
+e2e_click "$MAIN" "$(tree_text_x 2)" "$(tree_row_y 3)"
+sc_wait 5 sc_list_drawn || e2e_fail "the volume's file was never drawn in the list"
+sc_select "photo"
+sc_delete_through_ui
+e2e_check "the list showed the volume: its file was deleted there" sc_wait 5 sc_gone "$POINT/photo.txt"
+echo again >"$POINT/photo.txt"
+e2e_check "the list shows the new file" sc_wait 5 sc_list_drawn
+
+umount "$POINT" || e2e_fail "umount failed"
+gone() { [ "$(row_lit 4)" -eq 0 ]; }
+e2e_check "unmounted from outside, the volume leaves \"Компьютер\"" sc_wait 10 gone
+empty() { [ "$(sc_lit "$MAIN" "${LIST_RECT[@]}" 200)" -eq 0 ]; }
+e2e_check "the list went to \"Компьютер\", which lists no files" sc_wait 5 empty
+e2e_shot "${E2E_SHOTS:-$E2E_TMP}/unmounted.png" "$MAIN"
+e2e_check "the program still runs" e2e_app_alive
