@@ -1,12 +1,14 @@
 #include "forms/shellops.h"
 
+#include "controls/shellbindings.h"
 #include "controls/shellcommands.h"
 
 ShellCommands* attachShellCommands(QWidget* window, ShellList* list,
                                    std::initializer_list<ShellTree*> trees) {
     auto* commands = new ShellCommands(window);
-    if (list) commands->attachList(list);
+    auto* bindings = new ShellBindings(commands);
+    if (list) bindings->attach(list);
     for (ShellTree* tree : trees)
-        commands->attachTree(tree);
+        bindings->attach(tree);
     return commands;
 }

@@ -2,6 +2,7 @@
 // and go in the tree and the selector without a restart, the views on a
 // folder of a volume that goes move to "Компьютер", opening a volume that is
 // not mounted mounts it, and "Извлечь" unmounts.
+#include "controls/shellbindings.h"
 #include "controls/shellcombo.h"
 #include "controls/shellcommands.h"
 #include "controls/shelllink.h"
@@ -113,18 +114,19 @@ private slots:
         if (!disk->ok()) QSKIP(qPrintable(disk->why()));
         Views v;
         ShellCommands commands;
-        commands.attachTree(v.tree);
+        ShellBindings menus(&commands);
+        menus.attach(v.tree);
         v.tree->expand(v.computer());
         const QModelIndex root = v.tree->model()->index(0, 0, v.computer());
-        QVERIFY(!ShellCommands::texts(commands.commandsFor(v.tree, root)).contains("Извлечь"));
+        QVERIFY(!ShellBindings::texts(menus.commandsFor(v.tree, root)).contains("Извлечь"));
 
         const QByteArray at = point("eject");
         QVERIFY(disk->mount(at));
         QTRY_VERIFY(childNamed(*v.tree, v.computer(), "Снимки").isValid());
         const ShellCommandList menu =
-            commands.commandsFor(v.tree, childNamed(*v.tree, v.computer(), "Снимки"));
-        QCOMPARE(ShellCommands::texts(menu).mid(0, 2), (QStringList{"Открыть", "Извлечь"}));
-        QVERIFY(ShellCommands::run(menu, "Извлечь"));
+            menus.commandsFor(v.tree, childNamed(*v.tree, v.computer(), "Снимки"));
+        QCOMPARE(ShellBindings::texts(menu).mid(0, 2), (QStringList{"Открыть", "Извлечь"}));
+        QVERIFY(ShellBindings::run(menu, "Извлечь"));
         QTRY_VERIFY_WITH_TIMEOUT(!fx::isMounted(at), 20000);
         QTRY_VERIFY(!childNamed(*v.tree, v.computer(), "Снимки").isValid());
         QCOMPARE(fx::CatchingApp::errors(), QStringList());

@@ -1,5 +1,6 @@
 // The shell's commands on the views: what the menus hold and what each
 // command does on disk and in the list and the trees; rename in place.
+#include "controls/shellbindings.h"
 #include "controls/shellcommands.h"
 #include "controls/shelllist.h"
 #include "controls/shellproperties.h"
@@ -79,38 +80,41 @@ private slots:
         ShellList list;
         QVERIFY(showAndWait(list, dir));
         ShellCommands cmds;
-        cmds.attachList(&list);
+        ShellBindings menus(&cmds);
+        menus.attach(&list);
         static const char* const file[] = {"Открыть", "Вырезать", "Копировать", "Переименовать",
                                            "Удалить", "Свойства", nullptr};
-        QCOMPARE(ShellCommands::texts(cmds.commandsFor(&list, 0)), allOf(file));
+        QCOMPARE(ShellBindings::texts(menus.commandsFor(&list, 0)), allOf(file));
         static const char* const empty[] = {"Вставить", "Свойства", nullptr};
-        QCOMPARE(ShellCommands::texts(cmds.commandsFor(&list, -1)), allOf(empty));
+        QCOMPARE(ShellBindings::texts(menus.commandsFor(&list, -1)), allOf(empty));
         // Paste is offered only with files on the clipboard.
-        QVERIFY(!ShellCommands::run(cmds.commandsFor(&list, -1), QStringLiteral("Вставить")));
+        QVERIFY(!ShellBindings::run(menus.commandsFor(&list, -1), QStringLiteral("Вставить")));
     }
 
     void treeMenus() {
         onDesktop("m-tree");
         ShellTree tree;
         ShellCommands cmds;
-        cmds.attachTree(&tree);
+        ShellBindings menus(&cmds);
+        menus.attach(&tree);
         const QModelIndex desk = tree.model()->index(0, 0);
         static const char* const folder[] = {"Открыть",       "Вырезать", "Копировать", "Вставить",
                                              "Переименовать", "Удалить",  "Свойства",   nullptr};
-        QCOMPARE(ShellCommands::texts(cmds.commandsFor(&tree, childNamed(tree, desk, "m-tree"))),
+        QCOMPARE(ShellBindings::texts(menus.commandsFor(&tree, childNamed(tree, desk, "m-tree"))),
                  allOf(folder));
         static const char* const computer[] = {"Открыть", "Свойства", nullptr};
-        QCOMPARE(ShellCommands::texts(cmds.commandsFor(&tree, childNamed(tree, desk, "Компьютер"))),
-                 allOf(computer));
+        QCOMPARE(
+            ShellBindings::texts(menus.commandsFor(&tree, childNamed(tree, desk, "Компьютер"))),
+            allOf(computer));
         static const char* const fixed[] = {"Открыть", "Вставить", "Свойства", nullptr};
-        QCOMPARE(ShellCommands::texts(cmds.commandsFor(&tree, desk)), allOf(fixed));
+        QCOMPARE(ShellBindings::texts(menus.commandsFor(&tree, desk)), allOf(fixed));
         // The desktop's own folder, where it stands under home, is no less fixed.
         const QModelIndex home = childNamed(tree, desk, "Домашняя папка");
         tree.model()->fetchMore(home);
         const QModelIndex deskFolder = childNamed(tree, home, "Desktop");
         QVERIFY(deskFolder.isValid());
-        QCOMPARE(ShellCommands::texts(cmds.commandsFor(&tree, deskFolder)), allOf(fixed));
-        QCOMPARE(ShellCommands::texts(cmds.commandsFor(&tree, home)), allOf(fixed));
+        QCOMPARE(ShellBindings::texts(menus.commandsFor(&tree, deskFolder)), allOf(fixed));
+        QCOMPARE(ShellBindings::texts(menus.commandsFor(&tree, home)), allOf(fixed));
     }
 
     // A file copied from the list, pasted on a folder of the tree twice: the
@@ -124,10 +128,12 @@ private slots:
         QVERIFY(showAndWait(list, src));
         ShellTree tree;
         ShellCommands cmds;
-        cmds.attachList(&list);
-        cmds.attachTree(&tree);
+        ShellBindings menus(&cmds);
+        menus.attach(&list);
+        menus.attach(&tree);
 
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&list, rowOf(list, "note.txt")), "Копировать"));
+        QVERIFY(
+            ShellBindings::run(menus.commandsFor(&list, rowOf(list, "note.txt")), "Копировать"));
         const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
         QCOMPARE(clip->data("x-special/gnome-copied-files"),
                  "copy\n" + shell::pathToUri(src + "/note.txt"));
@@ -140,10 +146,10 @@ private slots:
         QCOMPARE(list.count(), 0);
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-dst");
         QSignalSpy loaded(&list, &ShellList::loaded);
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, node), "Вставить"));
+        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, node), "Вставить"));
         QVERIFY(loaded.wait(5000));
         QVERIFY(rowOf(list, "note.txt") >= 0);
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, node), "Вставить"));
+        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, node), "Вставить"));
         QCOMPARE(fx::content(dst + "/note.txt"), QByteArray("note"));
         QCOMPARE(fx::content(dst + "/note (2).txt"), QByteArray("note"));
         QCOMPARE(fx::content(src + "/note.txt"), QByteArray("note"));
@@ -152,7 +158,7 @@ private slots:
         QGuiApplication::clipboard()->setMimeData(
             shell::encodeFiles({{src + "/inner"}, false}).release());
         tree.expand(node);
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, node), "Вставить"));
+        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, node), "Вставить"));
         QVERIFY(fx::isFolder(dst + "/inner"));
         QVERIFY(childNamed(tree, node, "inner").isValid());
     }
@@ -165,13 +171,15 @@ private slots:
         ShellList list;
         QVERIFY(showAndWait(list, src));
         ShellCommands cmds;
-        cmds.attachList(&list);
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&list, rowOf(list, "moving.txt")), "Вырезать"));
+        ShellBindings menus(&cmds);
+        menus.attach(&list);
+        QVERIFY(
+            ShellBindings::run(menus.commandsFor(&list, rowOf(list, "moving.txt")), "Вырезать"));
         QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("application/x-kde-cutselection"),
                  QByteArray("1"));
         QVERIFY(showAndWait(list, dst));
         QSignalSpy loaded(&list, &ShellList::loaded);
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&list, -1), "Вставить"));
+        QVERIFY(ShellBindings::run(menus.commandsFor(&list, -1), "Вставить"));
         QVERIFY(loaded.wait(5000));
         QVERIFY(!fx::exists(src + "/moving.txt"));
         QCOMPARE(fx::content(dst + "/moving.txt"), QByteArray("m"));
@@ -190,7 +198,8 @@ private slots:
         fx::makeFile(src + "/box/sub/two", "2");
         ShellTree tree;
         ShellCommands cmds;
-        cmds.attachTree(&tree);
+        ShellBindings menus(&cmds);
+        menus.attach(&tree);
         const QModelIndex desk = tree.model()->index(0, 0);
         const QModelIndex from = childNamed(tree, desk, "m-fold-src");
         tree.model()->fetchMore(from);
@@ -198,12 +207,12 @@ private slots:
         const QModelIndex to = childNamed(tree, desk, "m-fold-dst");
         QVERIFY(box().isValid() && to.isValid());
 
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, box()), "Копировать"));
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, to), "Вставить"));
+        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, box()), "Копировать"));
+        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, to), "Вставить"));
         QCOMPARE(fx::content(dst + "/box/sub/two"), QByteArray("2"));
         QCOMPARE(fx::content(src + "/box/one"), QByteArray("1"));
 
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, box()), "Вырезать"));
+        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, box()), "Вырезать"));
         for (const QByteArray& into : {src + "/box", src + "/box/sub"}) {
             QCOMPARE(raised([&] { cmds.pasteInto(into); }),
                      QStringLiteral("Нельзя вставить папку «box» в неё саму"));
@@ -211,7 +220,7 @@ private slots:
                 into.endsWith("sub") ? QList<QByteArray>{"two"} : QList<QByteArray>{"one", "sub"};
             QCOMPARE(fx::entries(into), was);
         }
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, to), "Вставить"));
+        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, to), "Вставить"));
         QCOMPARE(fx::content(dst + "/box (2)/sub/two"), QByteArray("2"));
         QVERIFY(!fx::exists(src + "/box"));
 
@@ -237,7 +246,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(showAndWait(list, dir));
         ShellCommands cmds;
-        cmds.attachList(&list);
+        ShellBindings menus(&cmds);
+        menus.attach(&list);
         list.setSelectedIndex(0);
         list.currentView()->setFocus();
         QTest::keyClick(list.currentView(), Qt::Key_C, Qt::ControlModifier);
@@ -254,20 +264,21 @@ private slots:
         ShellList list;
         QVERIFY(showAndWait(list, dir));
         ShellCommands cmds;
-        cmds.attachList(&list);
+        ShellBindings menus(&cmds);
+        menus.attach(&list);
         QStringList asked;
         bool answer = false;
         cmds.setConfirm([&](const QString& q) {
             asked.append(q);
             return answer;
         });
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&list, rowOf(list, "stays.txt")), "Удалить"));
+        QVERIFY(ShellBindings::run(menus.commandsFor(&list, rowOf(list, "stays.txt")), "Удалить"));
         QCOMPARE(asked, QStringList{QStringLiteral("Переместить файл «stays.txt» в корзину?")});
         QVERIFY(fx::exists(dir + "/stays.txt"));
 
         answer = true;
         QSignalSpy loaded(&list, &ShellList::loaded);
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&list, rowOf(list, "gone.txt")), "Удалить"));
+        QVERIFY(ShellBindings::run(menus.commandsFor(&list, rowOf(list, "gone.txt")), "Удалить"));
         QVERIFY(loaded.wait(5000));
         QVERIFY(!fx::exists(dir + "/gone.txt"));
         QCOMPARE(fx::content(fx::trash() + "/files/gone.txt"), QByteArray("g"));
@@ -284,7 +295,8 @@ private slots:
         onDesktop("m-keep");
         ShellTree tree;
         ShellCommands cmds;
-        cmds.attachTree(&tree);
+        ShellBindings menus(&cmds);
+        menus.attach(&tree);
         QString asked;
         cmds.setConfirm([&](const QString& q) {
             asked = q;
@@ -293,11 +305,11 @@ private slots:
         ShellList list;
         list.setWatching(false);
         QVERIFY(showAndWait(list, fx::desktop() + "/m-keep"));
-        cmds.attachList(&list);
+        menus.attach(&list);
         const QModelIndex desk = tree.model()->index(0, 0);
         tree.showFolder(fx::desktop() + "/m-keep");
         QSignalSpy loaded(&list, &ShellList::loaded);
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, childNamed(tree, desk, "m-deltree")),
+        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, childNamed(tree, desk, "m-deltree")),
                                    "Удалить"));
         QVERIFY(loaded.count() > 0 || loaded.wait(5000)); // the list read its folder again
         QVERIFY(asked.contains(QStringLiteral("«m-deltree»")));
@@ -313,7 +325,7 @@ private slots:
         qputenv("XDG_DATA_HOME", data);
         bool raised = false;
         try {
-            ShellCommands::run(cmds.commandsFor(&tree, childNamed(tree, desk, "m-keep")),
+            ShellBindings::run(menus.commandsFor(&tree, childNamed(tree, desk, "m-keep")),
                                "Удалить");
         } catch (const std::runtime_error& e) {
             raised = QString::fromUtf8(e.what()).contains(QStringLiteral("Ничего не удалено"));
@@ -335,14 +347,15 @@ private slots:
         QVERIFY(showAndWait(list, dir));
         ShellTree tree;
         ShellCommands cmds;
-        cmds.attachList(&list);
-        cmds.attachTree(&tree);
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&list, 0), "Открыть"));
+        ShellBindings menus(&cmds);
+        menus.attach(&list);
+        menus.attach(&tree);
+        QVERIFY(ShellBindings::run(menus.commandsFor(&list, 0), "Открыть"));
         QTRY_COMPARE(fx::recorded(log), QList<QByteArray>{dir + "/" + odd});
 
         QSignalSpy selected(&tree, &ShellTree::placeSelected);
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-open");
-        QVERIFY(ShellCommands::run(cmds.commandsFor(&tree, node), "Открыть"));
+        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, node), "Открыть"));
         QCOMPARE(tree.selectedPlace().path, dir);
         QVERIFY(tree.isExpanded(node));
         QCOMPARE(selected.count(), 1); // the linked views follow
@@ -355,7 +368,8 @@ private slots:
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
         ShellCommands cmds;
-        cmds.attachTree(&tree);
+        ShellBindings menus(&cmds);
+        menus.attach(&tree);
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-right");
         QTest::mousePress(tree.viewport(), Qt::RightButton, {}, tree.visualRect(node).center());
         QTest::mouseRelease(tree.viewport(), Qt::RightButton, {}, tree.visualRect(node).center());
@@ -407,17 +421,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(showAndWait(list, dir));
         ShellCommands cmds;
-        cmds.attachList(&list);
+        ShellBindings menus(&cmds);
+        menus.attach(&list);
         list.setSelectedIndex(0);
         list.currentView()->setFocus();
         QTest::keyClick(list.currentView(), Qt::Key_F2);
-        QLineEdit* edit = cmds.renameEditor();
+        QLineEdit* edit = menus.renameEditor();
         QVERIFY(edit);
         QCOMPARE(edit->selectedText(), QStringLiteral("report.final"));
         edit->setText(QStringLiteral("отчёт.txt"));
         QSignalSpy loaded(&list, &ShellList::loaded);
         QTest::keyClick(edit, Qt::Key_Return);
-        QVERIFY(!cmds.renameEditor());
+        QVERIFY(!menus.renameEditor());
         QCOMPARE(fx::content(dir + "/отчёт.txt"), QByteArray("r"));
         QVERIFY(!fx::exists(dir + "/report.final.txt"));
         QVERIFY(loaded.wait(5000));
@@ -425,10 +440,10 @@ private slots:
 
         // Esc leaves the name as it was.
         QTest::keyClick(list.currentView(), Qt::Key_F2);
-        QVERIFY(cmds.renameEditor());
-        cmds.renameEditor()->setText("other.txt");
-        QTest::keyClick(cmds.renameEditor(), Qt::Key_Escape);
-        QVERIFY(!cmds.renameEditor());
+        QVERIFY(menus.renameEditor());
+        menus.renameEditor()->setText("other.txt");
+        QTest::keyClick(menus.renameEditor(), Qt::Key_Escape);
+        QVERIFY(!menus.renameEditor());
         QVERIFY(fx::exists(dir + "/отчёт.txt"));
         QVERIFY(!fx::exists(dir + "/other.txt"));
     }
@@ -443,14 +458,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(showAndWait(list, dir));
         ShellCommands cmds;
-        cmds.attachList(&list);
+        ShellBindings menus(&cmds);
+        menus.attach(&list);
         list.setSelectedIndex(rowOf(list, "a.txt"));
         list.currentView()->setFocus();
         QTest::keyClick(list.currentView(), Qt::Key_F2);
-        QVERIFY(cmds.renameEditor());
-        cmds.renameEditor()->setText("b.txt");
+        QVERIFY(menus.renameEditor());
+        menus.renameEditor()->setText("b.txt");
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 QTest::keyClick(cmds.renameEditor(), Qt::Key_Return));
+                                 QTest::keyClick(menus.renameEditor(), Qt::Key_Return));
         QCOMPARE(fx::content(dir + "/a.txt"), QByteArray("a"));
         QCOMPARE(fx::content(dir + "/b.txt"), QByteArray("b"));
     }
@@ -465,16 +481,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(showAndWait(list, dir));
         ShellCommands cmds;
-        cmds.attachList(&list);
+        ShellBindings menus(&cmds);
+        menus.attach(&list);
         QAbstractItemView* view = list.currentView();
         const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(list.selectedIndex(), 0);
-        QVERIFY(!cmds.renameEditor());
+        QVERIFY(!menus.renameEditor());
         QTest::qWait(QApplication::doubleClickInterval() + 100);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTRY_VERIFY(cmds.renameEditor());
-        QCOMPARE(cmds.renameEditor()->selectedText(), QStringLiteral("click"));
+        QTRY_VERIFY(menus.renameEditor());
+        QCOMPARE(menus.renameEditor()->selectedText(), QStringLiteral("click"));
     }
 
     // A slow second click on a selected node's expand button only expands.
@@ -486,7 +503,8 @@ private slots:
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
         ShellCommands cmds;
-        cmds.attachTree(&tree);
+        ShellBindings menus(&cmds);
+        menus.attach(&tree);
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-branch");
         tree.selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
         tree.setFocus();
@@ -494,10 +512,10 @@ private slots:
         const QPoint button(r.left() - tree.indentation() / 2, r.center().y());
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, button);
         QTest::qWait(QApplication::doubleClickInterval() + 200);
-        QVERIFY(!cmds.renameEditor());
+        QVERIFY(!menus.renameEditor());
         // On the name it does rename.
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, r.center());
-        QTRY_VERIFY(cmds.renameEditor());
+        QTRY_VERIFY(menus.renameEditor());
     }
 
     // The tree: F2 on a folder renames it and the selection goes with it;
@@ -511,15 +529,16 @@ private slots:
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
         ShellCommands cmds;
-        cmds.attachTree(&tree);
+        ShellBindings menus(&cmds);
+        menus.attach(&tree);
         tree.showFolder(dir + "/child");
         QSignalSpy selected(&tree, &ShellTree::placeSelected);
         const QModelIndex desk = tree.model()->index(0, 0);
-        cmds.startRename(&tree, childNamed(tree, desk, "m-tree-old"));
-        QVERIFY(cmds.renameEditor());
-        QCOMPARE(cmds.renameEditor()->selectedText(), QStringLiteral("m-tree-old"));
-        cmds.renameEditor()->setText("m-tree.new");
-        QTest::keyClick(cmds.renameEditor(), Qt::Key_Return);
+        menus.startRename(&tree, childNamed(tree, desk, "m-tree-old"));
+        QVERIFY(menus.renameEditor());
+        QCOMPARE(menus.renameEditor()->selectedText(), QStringLiteral("m-tree-old"));
+        menus.renameEditor()->setText("m-tree.new");
+        QTest::keyClick(menus.renameEditor(), Qt::Key_Return);
         QVERIFY(fx::isFolder(fx::desktop() + "/m-tree.new/child"));
         QVERIFY(childNamed(tree, desk, "m-tree.new").isValid());
         QVERIFY(!childNamed(tree, desk, "m-tree-old").isValid());
@@ -532,7 +551,7 @@ private slots:
             tree.selectionModel()->setCurrentIndex(fixed, QItemSelectionModel::ClearAndSelect);
             tree.setFocus();
             QTest::keyClick(&tree, Qt::Key_F2);
-            QVERIFY(!cmds.renameEditor());
+            QVERIFY(!menus.renameEditor());
             cmds.renameInTree(&tree, fixed, "whatever"); // no message either
         }
         QVERIFY(!fx::exists(fx::home() + "/whatever"));
@@ -547,7 +566,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(showAndWait(list, dir));
         ShellCommands cmds;
-        cmds.attachList(&list);
+        ShellBindings menus(&cmds);
+        menus.attach(&list);
         list.setSelectedIndex(0);
         list.currentView()->setFocus();
         QTest::keyClick(list.currentView(), Qt::Key_Return, Qt::AltModifier);

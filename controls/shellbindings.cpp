@@ -1,0 +1,379 @@
+#include "controls/shellbindings.h"
+#include "controls/shellcommands.h"
+#include "controls/shelllist.h"
+#include "controls/shelltree.h"
+#include "shell/naming.h"
+#include "shell/rename.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QTreeView>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kOpen = QStringLiteral("Открыть");
+const QString kEject = QStringLiteral("Извлечь");
+const QString kCut = QStringLiteral("Вырезать");
+const QString kCopy = QStringLiteral("Копировать");
+const QString kPaste = QStringLiteral("Вставить");
+const QString kRename = QStringLiteral("Переименовать");
+const QString kDelete = QStringLiteral("Удалить");
+const QString kProperties = QStringLiteral("Свойства");
+
+// The menu entry a key runs, the same in every view; empty for other keys.
+QString entryForKey(const QKeyEvent* key) {
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    const int k = key->key();
+    if (mods == Qt::NoModifier && k == Qt::Key_F2) return kRename;
+    if (mods == Qt::AltModifier && (k == Qt::Key_Return || k == Qt::Key_Enter)) return kProperties;
+    if (mods == Qt::ControlModifier && k == Qt::Key_C) return kCopy;
+    if (mods == Qt::ControlModifier && k == Qt::Key_X) return kCut;
+    if (mods == Qt::ControlModifier && k == Qt::Key_V) return kPaste;
+    return {};
+}
+
+// Where the extension of a shown name starts, in characters.
+int extensionOf(const QString& name) {
+    const QByteArray bytes = name.toUtf8();
+    return int(QString::fromUtf8(bytes.first(shell::extensionStart(bytes))).size());
+}
+
+// The one-line editor over an item: Enter or leaving it applies, Esc cancels.
+class RenameEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void(bool apply)> finish;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+        case Qt::Key_Escape:
+            finish(false);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            finish(true);
+            return;
+        default:
+            QLineEdit::keyPressEvent(event);
+        }
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        // The editor's own context menu takes the focus for a moment.
+        if (event->reason() != Qt::PopupFocusReason) finish(true);
+    }
+};
+
+} // namespace
+
+ShellBindings::ShellBindings(ShellCommands* commands) : QObject(commands), m_commands(commands) {
+    m_slowClick.setSingleShot(true);
+    connect(&m_slowClick, &QTimer::timeout, this, [this] {
+        const SlowClick armed = m_armed;
+        m_armed = {};
+        if (!armed.view || !armed.index.isValid()) return;
+        if (!armed.view->selectionModel()->isSelected(armed.index)) return;
+        if (ShellTree* tree = qobject_cast<ShellTree*>(armed.view.data())) {
+            startRename(tree, armed.index);
+            return;
+        }
+        if (ShellList* list = listOf(armed.view)) startRename(list, armed.index.row());
+    });
+}
+
+ShellBindings::~ShellBindings() {
+    closeEditor();
+}
+
+// ---- attaching ----
+
+void ShellBindings::attach(ShellList* list) {
+    m_lists.append(list);
+    m_commands->keepInStep(list);
+    connect(
+        list, &ShellList::contextMenuRequested, this,
+        [this, list](int item, const QPoint& pos) { popup(commandsFor(list, item), pos, list); });
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(list->listView()),
+                                 static_cast<QAbstractItemView*>(list->reportView())}) {
+        v->installEventFilter(this);
+        v->viewport()->installEventFilter(this);
+    }
+}
+
+void ShellBindings::attach(ShellTree* tree) {
+    m_trees.append(tree);
+    m_commands->keepInStep(tree);
+    connect(tree, &ShellTree::contextMenuRequested, this,
+            [this, tree](const shell::Place& place, const QPoint& pos) {
+                // The node under the pointer: a folder can stand in two branches.
+                QModelIndex node = tree->indexAt(tree->viewport()->mapFromGlobal(pos));
+                if (!node.isValid() || !shell::samePlace(tree->placeAt(node), place))
+                    node = tree->indexOf(place);
+                if (node.isValid()) popup(commandsFor(tree, node), pos, tree);
+            });
+    tree->installEventFilter(this);
+    tree->viewport()->installEventFilter(this);
+}
+
+ShellList* ShellBindings::listOf(QObject* watched) const {
+    for (const QPointer<ShellList>& list : m_lists) {
+        if (!list) continue;
+        for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(list->listView()),
+                                     static_cast<QAbstractItemView*>(list->reportView())})
+            if (watched == v || watched == v->viewport()) return list;
+    }
+    return nullptr;
+}
+
+ShellTree* ShellBindings::treeOf(QObject* watched) const {
+    for (const QPointer<ShellTree>& tree : m_trees)
+        if (tree && (watched == tree || watched == tree->viewport())) return tree;
+    return nullptr;
+}
+
+// ---- menus ----
+
+ShellCommandList ShellBindings::commandsFor(ShellList* list, int item) {
+    ShellCommandList out;
+    ShellCommands* c = m_commands;
+    const shell::Place place = list->currentPlace();
+    if (!place.hasPath()) return out;
+    QPointer<ShellList> guard(list);
+    if (item < 0 || item >= list->count()) {
+        // The list's own folder, from its empty space.
+        const QByteArray folder = place.path;
+        out.append(
+            {kPaste, ShellCommands::clipboardHasFiles(), [c, folder] { c->pasteInto(folder); }});
+        out.append(
+            {kProperties, true, [place, guard] { ShellCommands::showProperties(place, guard); }});
+        return out;
+    }
+    const QByteArray path = list->itemPath(item);
+    out.append({kOpen, true, [path] { ShellCommands::openFile(path); }});
+    out.append({kCut, true, [path] { ShellCommands::copyToClipboard({path}, true); }});
+    out.append({kCopy, true, [path] { ShellCommands::copyToClipboard({path}, false); }});
+    out.append({kRename, true, [this, guard, path] {
+                    if (!guard) return;
+                    for (int i = 0; i < guard->count(); ++i)
+                        if (guard->itemPath(i) == path) return startRename(guard, i);
+                }});
+    out.append({kDelete, true, [c, guard, path] { c->trashFile(guard, path); }});
+    shell::Place file;
+    file.path = path;
+    file.display = list->itemText(item);
+    out.append({kProperties, true, [file, guard] { ShellCommands::showProperties(file, guard); }});
+    return out;
+}
+
+ShellCommandList ShellBindings::commandsFor(ShellTree* tree, const QModelIndex& node) {
+    ShellCommandList out;
+    ShellCommands* c = m_commands;
+    const shell::Place place = tree->placeAt(node);
+    if (!node.isValid()) return out;
+    QPointer<ShellTree> guard(tree);
+    const QPersistentModelIndex at(node);
+    out.append({kOpen, true, [guard, at] {
+                    if (guard && at.isValid()) ShellCommands::openFolder(guard, at);
+                }});
+    if (place.kind == shell::Place::Volume && place.ejectable)
+        out.append({kEject, true, [c, id = place.volume] { c->eject(id); }});
+    if (place.hasPath()) {
+        const QByteArray path = place.path;
+        const bool fixed = ShellCommands::isFixed(place);
+        if (!fixed) {
+            out.append({kCut, true, [path] { ShellCommands::copyToClipboard({path}, true); }});
+            out.append({kCopy, true, [path] { ShellCommands::copyToClipboard({path}, false); }});
+        }
+        out.append({kPaste, ShellCommands::clipboardHasFiles(),
+                    [c, guard, at, path] { c->pasteInto(path, guard, at); }});
+        if (!fixed) {
+            out.append({kRename, true, [this, guard, at] {
+                            if (guard && at.isValid()) startRename(guard, at);
+                        }});
+            out.append({kDelete, true, [c, guard, at, path] { c->trashFolder(guard, at, path); }});
+        }
+    }
+    out.append(
+        {kProperties, true, [place, guard] { ShellCommands::showProperties(place, guard); }});
+    return out;
+}
+
+QStringList ShellBindings::texts(const ShellCommandList& commands) {
+    QStringList out;
+    for (const ShellCommand& c : commands)
+        out.append(c.text);
+    return out;
+}
+
+bool ShellBindings::run(const ShellCommandList& commands, const QString& text) {
+    for (const ShellCommand& c : commands) {
+        if (c.text != text) continue;
+        if (!c.enabled) return false;
+        c.run();
+        return true;
+    }
+    return false;
+}
+
+void ShellBindings::popup(const ShellCommandList& commands, const QPoint& globalPos,
+                          QWidget* parent) {
+    if (commands.isEmpty()) return;
+    QMenu menu(parent);
+    for (const ShellCommand& c : commands)
+        menu.addAction(c.text)->setEnabled(c.enabled);
+    // The command runs after the menu has closed, so that an error it raises
+    // comes out of this handler, not out of the menu's own loop.
+    QAction* chosen = menu.exec(globalPos);
+    if (!chosen) return;
+    const int at = int(menu.actions().indexOf(chosen));
+    if (at >= 0 && at < commands.size()) commands[at].run();
+}
+
+// ---- rename in place ----
+
+void ShellBindings::startRename(ShellList* list, int item) {
+    if (!list->currentPlace().hasPath() || item < 0 || item >= list->count()) return;
+    QAbstractItemView* view = list->currentView();
+    const QModelIndex index = view->model()->index(item, 0);
+    const QByteArray path = list->itemPath(item);
+    QPointer<ShellList> guard(list);
+    openEditor(view, index, list->itemText(item), false, [this, guard, path](const QString& name) {
+        if (!guard) return;
+        // Found again by path: the list may have been read again meanwhile.
+        for (int i = 0; i < guard->count(); ++i)
+            if (guard->itemPath(i) == path) {
+                m_commands->renameInList(guard, i, name);
+                return;
+            }
+        throw std::runtime_error(shell::renameFailedText(name).toStdString());
+    });
+}
+
+void ShellBindings::startRename(ShellTree* tree, const QModelIndex& node) {
+    const shell::Place place = tree->placeAt(node);
+    if (!node.isValid() || ShellCommands::isFixed(place)) return;
+    QPointer<ShellTree> guard(tree);
+    openEditor(tree, node, place.display, true, [this, guard, place](const QString& name) {
+        if (!guard) return;
+        const QModelIndex now = guard->indexOf(place);
+        if (!now.isValid()) throw std::runtime_error(shell::renameFailedText(name).toStdString());
+        m_commands->renameInTree(guard, now, name);
+    });
+}
+
+void ShellBindings::openEditor(QAbstractItemView* view, const QModelIndex& index,
+                               const QString& name, bool folder,
+                               std::function<void(const QString&)> apply) {
+    closeEditor();
+    m_armed = {};
+    m_slowClick.stop();
+    view->scrollTo(index);
+    auto* edit = new RenameEdit(view->viewport());
+    edit->setText(name);
+    edit->setFont(view->font());
+    const QFontMetrics fm(view->font());
+    QRect r = view->visualRect(index);
+    const QSize icon = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+    const auto* listView = qobject_cast<QListView*>(view);
+    if (listView && icon.height() >= 32) {
+        // Large icons: the name is under the icon.
+        r = QRect(r.left(), r.top() + icon.height() + 4, qMax(r.width(), 100), fm.height() + 6);
+    } else {
+        r.setLeft(r.left() + icon.width() + 4);
+        r.setWidth(qMax(r.width(), fm.horizontalAdvance(name) + 24));
+        r.setHeight(qMax(r.height(), fm.height() + 4));
+    }
+    edit->setGeometry(r);
+    edit->setSelection(0, folder ? int(name.size()) : extensionOf(name));
+    QPointer<QAbstractItemView> back(view);
+    edit->finish = [this, edit, name, back, apply](bool ok) {
+        if (m_editor != edit) return; // already finished
+        const QString text = edit->text();
+        m_editor = nullptr;
+        edit->hide();
+        edit->deleteLater();
+        if (back) back->setFocus();
+        if (ok && text != name) apply(text);
+    };
+    m_editor = edit;
+    edit->show();
+    edit->setFocus();
+}
+
+void ShellBindings::closeEditor() {
+    if (QLineEdit* e = m_editor) {
+        m_editor = nullptr;
+        e->hide();
+        e->deleteLater();
+    }
+}
+
+// ---- keys and clicks ----
+
+bool ShellBindings::handleKey(QObject* watched, QKeyEvent* key) {
+    const QString entry = entryForKey(key);
+    if (entry.isEmpty()) return false;
+    if (ShellList* list = listOf(watched)) {
+        // Paste goes into the list's folder, the others to the selected file.
+        const int item = entry == kPaste ? -1 : list->selectedIndex();
+        if (!run(commandsFor(list, item), entry) && entry == kProperties && item < 0)
+            ShellCommands::showProperties(list->currentPlace(), list); // a place without a path
+        return true;
+    }
+    if (ShellTree* tree = treeOf(watched)) {
+        run(commandsFor(tree, tree->selectedNode()), entry);
+        return true;
+    }
+    return false;
+}
+
+bool ShellBindings::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (handleKey(watched, static_cast<QKeyEvent*>(event))) return true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        ShellTree* tree = treeOf(watched);
+        if (tree && watched == tree->viewport() && mouse->button() == Qt::RightButton)
+            return true; // the menu is for the folder under the pointer; the selection stays
+        QObject* owner = watched->parent();
+        auto* view = qobject_cast<QAbstractItemView*>(owner);
+        if (!view || watched != view->viewport() || mouse->button() != Qt::LeftButton) break;
+        const QModelIndex at = view->indexAt(mouse->position().toPoint());
+        const QModelIndex row = at.isValid() ? at.sibling(at.row(), 0) : QModelIndex();
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            m_armed = {};
+            m_slowClick.stop();
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            // A second click on the item already selected renames it, unless it
+            // turns out to be a double click.
+            m_slowClick.stop();
+            // On the item itself: a tree's expand button is not part of it.
+            const bool again = row.isValid() && mouse->modifiers() == Qt::NoModifier &&
+                               view->visualRect(at).contains(mouse->position().toPoint()) &&
+                               view->selectionModel()->isSelected(row) &&
+                               view->selectionModel()->currentIndex().siblingAtColumn(0) == row &&
+                               view->hasFocus() && !m_editor;
+            m_armed = again ? SlowClick{view, row} : SlowClick{};
+        } else if (m_armed.view == view && m_armed.index == row) {
+            m_slowClick.start(QApplication::doubleClickInterval() + 50);
+        } else {
+            m_armed = {};
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// How the views reach the shell's commands: what each view's context menu
+// holds, the keys (F2, Alt+Enter, Ctrl+C / Ctrl+X / Ctrl+V) and the mouse (a
+// right click on a tree leaves its selection, a slow second click renames).
+// Keys run the same entries the menus hold. Every view is attached the same
+// way; what a command does is ShellCommands'.
+#include <QLineEdit>
+#include <QList>
+#include <QModelIndex>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+
+class QAbstractItemView;
+class QKeyEvent;
+class ShellCommands;
+class ShellList;
+class ShellTree;
+
+struct ShellCommand {
+    QString text;
+    bool enabled = true;
+    std::function<void()> run;
+};
+using ShellCommandList = QList<ShellCommand>;
+
+class ShellBindings : public QObject {
+    Q_OBJECT
+public:
+    // Belongs to the commands it reaches.
+    explicit ShellBindings(ShellCommands* commands);
+    ~ShellBindings() override;
+
+    // Menus, keys and the mouse of a view; the commands keep it up to date.
+    void attach(ShellList* list);
+    void attach(ShellTree* tree);
+
+    // What the menus hold: for a file of the list (or, for item -1, the
+    // list's own folder), and for a node of a tree.
+    ShellCommandList commandsFor(ShellList* list, int item);
+    ShellCommandList commandsFor(ShellTree* tree, const QModelIndex& node);
+    static QStringList texts(const ShellCommandList& commands);
+    // Runs the command with that text; false when there is none or it is off.
+    static bool run(const ShellCommandList& commands, const QString& text);
+
+    // Opens the in-place editor on an item; nothing for names that cannot
+    // change. The editor, while it is open.
+    void startRename(ShellList* list, int item);
+    void startRename(ShellTree* tree, const QModelIndex& node);
+    QLineEdit* renameEditor() const { return m_editor; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct SlowClick {
+        QPointer<QAbstractItemView> view;
+        QPersistentModelIndex index;
+    };
+
+    void popup(const ShellCommandList& commands, const QPoint& globalPos, QWidget* parent);
+    ShellList* listOf(QObject* watched) const;
+    ShellTree* treeOf(QObject* watched) const;
+    bool handleKey(QObject* watched, QKeyEvent* key);
+    void openEditor(QAbstractItemView* view, const QModelIndex& index, const QString& name,
+                    bool folder, std::function<void(const QString&)> apply);
+    void closeEditor();
+
+    ShellCommands* m_commands;
+    QList<QPointer<ShellList>> m_lists;
+    QList<QPointer<ShellTree>> m_trees;
+    QPointer<QLineEdit> m_editor;
+    SlowClick m_armed;
+    QTimer m_slowClick;
+};
