@@ -5,7 +5,6 @@
 #include "controls/shelllist.h"
 #include "fileops/fileops.h"
 #include "forms/adelete.h"
-#include "forms/failures.h"
 #include "forms/formkit.h"
 #include "forms/formset.h"
 #include "forms/main.h"
@@ -47,8 +46,7 @@ void TDelForm::YesDClick() {
     repaint();
     hide();
     forms().Korvane->setActionsEnabled(false);
-    if (!result)
-        throw std::runtime_error(failures::deleteText(displayName(path), result).toStdString());
+    if (!result) throw std::runtime_error(failures::deleteText(path, result.error).toStdString());
 }
 
 void TDelForm::NoDClick() {

@@ -7,7 +7,6 @@
 #include "fileops/fileops.h"
 #include "forms/acopy.h"
 #include "forms/amove.h"
-#include "forms/failures.h"
 #include "forms/formkit.h"
 #include "forms/formset.h"
 #include "forms/main.h"
@@ -125,12 +124,10 @@ void runOk(QWidget* dialog, const Controls& c, Kind kind) {
 
     if (!result) {
         // A place without a file-system path ("Компьютер") is no folder to put a file in.
-        fileops::Result told = result;
-        if (!folder.startsWith('/')) told.error = ENOTDIR;
-        const QString n = displayName(QByteArray::fromStdString(name));
-        const QString f = displayName(folder);
-        const QString text =
-            kind == Kind::Copy ? failures::copyText(n, f, told) : failures::moveText(n, f, told);
+        const int error = folder.startsWith('/') ? result.error : ENOTDIR;
+        const QByteArray n = QByteArray::fromStdString(name);
+        const QString text = kind == Kind::Copy ? failures::copyText(n, folder, error)
+                                                : failures::moveText(n, folder, error);
         throw std::runtime_error(text.toStdString());
     }
 }
