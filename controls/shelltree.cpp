@@ -1,9 +1,11 @@
 #include "controls/shelltree.h"
 #include "controls/shellplace.h"
+#include "shell/subfolders.h"
 #include "shell/volumes.h"
 #include "shell/watcher.h"
 #include <QAbstractItemModel>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -22,6 +24,8 @@ struct TreeNode {
     std::vector<std::unique_ptr<TreeNode>> kids;
     int row = 0;
     bool fetched = false;
+    // Whether a folder not read yet holds sub-folders (asked off the UI thread).
+    enum class Sub : quint8 { Unknown, Yes, No } sub = Sub::Unknown;
 };
 
 void renumber(TreeNode* n, size_t from = 0) {
@@ -55,6 +59,17 @@ public:
         top->place = shell::desktop();
         top->parent = m_root.get();
         m_root->kids.push_back(std::move(top));
+        m_probe = new shell::SubfolderProbe(this);
+        connect(m_probe, &shell::SubfolderProbe::answered, this,
+                [this](const QByteArray& path, bool has) {
+                    m_answers.insert(path, has);
+                    if (!m_applyAnswers.isActive()) m_applyAnswers.start();
+                });
+        // Answers come in bursts (a branch of many folders): the view lays
+        // itself out once for a burst.
+        m_applyAnswers.setSingleShot(true);
+        m_applyAnswers.setInterval(20);
+        connect(&m_applyAnswers, &QTimer::timeout, this, &ShellTreeModel::applyAnswers);
     }
 
     TreeNode* node(const QModelIndex& index) const {
@@ -85,9 +100,24 @@ public:
             return QStringLiteral("Папки");
         return {};
     }
+    // An expand button only where there is something to expand: the desktop
+    // and the computer always have places, a volume not mounted may hold
+    // anything, a folder unless the probe found no sub-folder in it (until it
+    // has answered, the button lets a slow folder be opened all the same).
     bool hasChildren(const QModelIndex& parent = {}) const override {
         const TreeNode* n = node(parent);
-        return !n->fetched || !n->kids.empty();
+        if (n->fetched) return !n->kids.empty();
+        switch (n->place.kind) {
+        case shell::Place::Desktop:
+        case shell::Place::Computer:
+            return true;
+        case shell::Place::Volume:
+            if (!n->place.hasPath()) return true;
+            break;
+        default:
+            break;
+        }
+        return n->sub != TreeNode::Sub::No;
     }
     bool canFetchMore(const QModelIndex& parent) const override {
         return parent.isValid() && !node(parent)->fetched;
@@ -123,6 +153,7 @@ public:
         }
         renumber(n);
         endInsertRows();
+        probeKids(n);
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
@@ -247,6 +278,7 @@ public:
                 k->fetched = false;
             }
         }
+        probeKids(n); // a folder's sub-folders may have come or gone too
     }
 
     // The child of `parent` at `place`, reading `parent` first if needed.
@@ -271,6 +303,37 @@ public:
     }
 
 private:
+    void probeKids(const TreeNode* n) {
+        for (const auto& k : n->kids)
+            if (!k->fetched && k->place.hasPath() && k->place.kind != shell::Place::Desktop)
+                m_probe->ask(k->place.path);
+    }
+
+    // Every node not read yet whose folder has been answered for (a folder
+    // may stand in two branches), then one new layout if a button changed.
+    void applyAnswers() {
+        bool changed = false;
+        std::function<void(TreeNode*)> walk = [&](TreeNode* n) {
+            for (const auto& k : n->kids) {
+                if (k->fetched) {
+                    walk(k.get());
+                    continue;
+                }
+                const auto it = m_answers.constFind(k->place.path);
+                if (it == m_answers.constEnd()) continue;
+                const TreeNode::Sub sub = *it ? TreeNode::Sub::Yes : TreeNode::Sub::No;
+                changed = changed || sub != k->sub;
+                k->sub = sub;
+            }
+        };
+        walk(m_root.get());
+        m_answers.clear();
+        if (changed) {
+            emit layoutAboutToBeChanged();
+            emit layoutChanged();
+        }
+    }
+
     static bool isUnder(const TreeNode* n, const TreeNode* top) {
         for (; n; n = n->parent)
             if (n == top) return true;
@@ -280,6 +343,9 @@ private:
     ShellTree* m_owner;
     std::unique_ptr<TreeNode> m_root; // invisible; its one child is the desktop
     const TreeNode* m_open = nullptr; // node with the open-folder icon
+    shell::SubfolderProbe* m_probe = nullptr;
+    QHash<QByteArray, bool> m_answers; // not yet applied
+    QTimer m_applyAnswers;
 };
 
 ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {

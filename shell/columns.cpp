@@ -29,8 +29,10 @@ QString bytesWord(qint64 n) {
 
 Columns describeColumns(bool fileSystemFolder) {
     if (!fileSystemFolder) return {column("Имя", Qt::AlignLeft, 25)};
-    return {column("Имя", Qt::AlignLeft, 25), column("Размер", Qt::AlignRight, 10),
-            column("Тип", Qt::AlignLeft, 20), column("Изменён", Qt::AlignLeft, 16)};
+    // Together as wide as the main window's list (52 "X" with its scroll
+    // bar), the dates whole: the table opens without a horizontal scroll bar.
+    return {column("Имя", Qt::AlignLeft, 17), column("Размер", Qt::AlignRight, 10),
+            column("Тип", Qt::AlignLeft, 11), column("Изменён", Qt::AlignLeft, 14)};
 }
 
 Columns pickColumns(const Columns& described, bool fileSystemFolder, bool shellMarksDefaults) {
@@ -78,8 +80,8 @@ QString columnText(const Entry& entry, int index) {
         if (entry.broken) return QStringLiteral("Неработающая ссылка");
         return Icons::typeName(entry.display);
     case 3:
-        return QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(entry.mtime),
-                                          QLocale::ShortFormat);
+        // The program's own Russian form, whatever the system's locale.
+        return QDateTime::fromMSecsSinceEpoch(entry.mtime).toString(u"dd.MM.yyyy HH:mm");
     default:
         return {};
     }

@@ -1,14 +1,17 @@
 #include "controls/shelllist.h"
 #include "controls/shellplace.h"
 #include "look/styles.h"
+#include "shell/columns.h"
 #include "shell/paths.h"
 #include "tests/common/home.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTreeView>
 
@@ -351,11 +354,47 @@ private slots:
             captions << header->model()->headerData(i, Qt::Horizontal).toString();
         QCOMPARE(captions, QStringList({"Имя", "Размер", "Тип", "Изменён"}));
         const int x = list.reportView()->fontMetrics().horizontalAdvance('X');
-        QCOMPARE(header->sectionSize(0), 25 * x);
-        QCOMPARE(header->sectionSize(1), 10 * x);
+        const shell::Columns described = shell::describeColumns(true);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(header->sectionSize(i), described[i].widthChars * x);
         QVERIFY(!header->sectionsClickable());
         QCOMPARE(list.reportView()->model()->index(0, 0).data().toString(),
                  QStringLiteral("a.txt"));
+    }
+
+    // At the main window's size and font the table opens without a
+    // horizontal scroll bar, its dates whole in the program's own form.
+    void reportFitsItsWidth() {
+        QList<QByteArray> files;
+        for (int i = 0; i < 40; ++i)
+            files << "Квартальный отчёт о продажах " + QByteArray::number(i) + ".odt";
+        const QByteArray dir = folderWith("fits", files);
+        const QByteArray dated = dir + "/" + files[0];
+        struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+        times[1].tv_sec = QDateTime(QDate(2026, 12, 22), QTime(6, 28)).toSecsSinceEpoch();
+        QVERIFY(::utimensat(AT_FDCWD, dated.constData(), times, 0) == 0);
+        QWidget window;
+        ShellList* list = new ShellList(&window);
+        list->setGeometry(259, 40, 387, 464);
+        look::apply(list, look::TextStyle::SystemText);
+        window.resize(792, 566);
+        QVERIFY(loadAfter(*list, [&] { list->showFolder(dir); }));
+        list->setViewStyle(ShellList::Report);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTreeView* table = list->reportView();
+        QTRY_VERIFY(table->verticalScrollBar()->isVisible());
+        QHeaderView* header = table->header();
+        QVERIFY(header->length() <= table->viewport()->width());
+        const QModelIndex date = table->model()->index(0, 3);
+        QCOMPARE(date.data().toString(), QStringLiteral("22.12.2026 06:28"));
+        // Drawn whole: the text with the item's margins fits its section.
+        const QFontMetrics fm(table->font());
+        const int margin =
+            table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        QVERIFY(fm.horizontalAdvance(date.data().toString()) + 2 * margin <=
+                header->sectionSize(3));
+        QVERIFY(!table->horizontalScrollBar()->isVisible());
     }
 
     // The window sets the font after making the list: cells and columns follow.
@@ -370,7 +409,8 @@ private slots:
         QVERIFY(list.listView()->gridSize().height() > before.height());
         list.setViewStyle(ShellList::Report);
         QCOMPARE(list.reportView()->header()->sectionSize(0),
-                 25 * list.reportView()->fontMetrics().horizontalAdvance('X'));
+                 shell::describeColumns(true)[0].widthChars *
+                     list.reportView()->fontMetrics().horizontalAdvance('X'));
     }
 
     // Unticking the headers in the report, going to icons and back: the

@@ -103,11 +103,20 @@ private slots:
         fx::makeFolder(dir + "/made before expanding");
         tree.expand(lazy);
         QCOMPARE(childNames(tree, lazy), QStringList({"inner", "leaf", "made before expanding"}));
-        // A folder without sub-folders loses its expand button once read.
+        // Before it is read, an expand button only on a folder with sub-folders.
+        const QModelIndex inner = childNamed(tree, lazy, "inner");
         const QModelIndex leaf = childNamed(tree, lazy, "leaf");
-        QVERIFY(tree.model()->hasChildren(leaf));
+        QTRY_VERIFY(!tree.model()->hasChildren(leaf));
+        QVERIFY(tree.model()->hasChildren(inner));
+        QCOMPARE(tree.model()->rowCount(inner), 0);
         tree.expand(leaf);
         QVERIFY(!tree.model()->hasChildren(leaf));
+        // Refreshing the branch asks again.
+        const QModelIndex made = childNamed(tree, lazy, "made before expanding");
+        QTRY_VERIFY(!tree.model()->hasChildren(made));
+        fx::makeFolder(dir + "/made before expanding/sub");
+        tree.refreshNode(lazy);
+        QTRY_VERIFY(tree.model()->hasChildren(childNamed(tree, lazy, "made before expanding")));
         // Once read, a branch is not read again by expanding it.
         fx::makeFolder(dir + "/later");
         tree.collapse(lazy);

@@ -2,7 +2,6 @@
 #include "shell/icons.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QMimeDatabase>
 #include <QTest>
 
@@ -136,10 +135,7 @@ private slots:
         const QString plain = QMimeDatabase().mimeTypeForName("text/plain").comment();
         QVERIFY(!plain.isEmpty());
         QCOMPARE(shell::columnText(file, 2), plain);
-        QCOMPARE(shell::columnText(file, 3),
-                 QLocale::system().toString(QDateTime(QDate(2024, 3, 5), QTime(14, 7)),
-                                            QLocale::ShortFormat));
-        QVERIFY(shell::columnText(file, 3).contains(QLatin1String("07")));
+        QCOMPARE(shell::columnText(file, 3), QStringLiteral("05.03.2024 14:07"));
         QVERIFY(shell::columnText(file, 4).isEmpty());
 
         shell::Entry folder = file;

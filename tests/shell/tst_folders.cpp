@@ -1,5 +1,6 @@
 #include "shell/folders.h"
 #include "shell/paths.h"
+#include "shell/subfolders.h"
 #include "tests/common/home.h"
 
 #include <QTest>
@@ -311,6 +312,46 @@ private slots:
         QVERIFY(S_ISREG(files[0].mode));
         QVERIFY(!files[0].folder && !files[0].link && !files[0].hidden);
         QVERIFY(!files[0].sortKey.isEmpty());
+    }
+
+    // What decides a folder's expand button in the trees.
+    void hasSubfolder_data() {
+        QTest::addColumn<QList<QByteArray>>("folders"); // made in it
+        QTest::addColumn<QList<QByteArray>>("files");
+        QTest::addColumn<QByteArray>("link"); // a link "to" (relative to the folder)
+        QTest::addColumn<bool>("has");
+        using L = QList<QByteArray>;
+        QTest::newRow("empty") << L{} << L{} << QByteArray() << false;
+        QTest::newRow("files only") << L{} << L{"a.txt", ".hidden"} << QByteArray() << false;
+        QTest::newRow("a folder") << L{"sub"} << L{"a.txt"} << QByteArray() << true;
+        QTest::newRow("a hidden folder") << L{".git"} << L{} << QByteArray() << true;
+        QTest::newRow("a link to a folder") << L{} << L{} << QByteArray("/") << true;
+        QTest::newRow("a link to a file") << L{} << L{"f"} << QByteArray("f") << false;
+        QTest::newRow("a broken link") << L{} << L{} << QByteArray("nowhere") << false;
+    }
+    void hasSubfolder() {
+        QFETCH(QList<QByteArray>, folders);
+        QFETCH(QList<QByteArray>, files);
+        QFETCH(QByteArray, link);
+        QFETCH(bool, has);
+        fx::Scratch tmp;
+        for (const QByteArray& f : folders)
+            QVERIFY(fx::makeFolder(shell::joinPath(tmp.path(), f)));
+        for (const QByteArray& f : files)
+            QVERIFY(fx::makeFile(shell::joinPath(tmp.path(), f)));
+        if (!link.isEmpty()) QVERIFY(fx::makeLink(link, shell::joinPath(tmp.path(), "link")));
+        QCOMPARE(shell::hasSubfolder(tmp.path()), has);
+    }
+
+    void hasSubfolderUnreadable() {
+        QVERIFY(!shell::hasSubfolder("/nonexistent/tv-folder"));
+        if (::geteuid() == 0) QSKIP("root reads every folder");
+        fx::Scratch tmp;
+        QVERIFY(fx::makeFolder(shell::joinPath(tmp.path(), "locked")));
+        QVERIFY(fx::makeFolder(shell::joinPath(tmp.path(), "locked/sub")));
+        ::chmod(shell::joinPath(tmp.path(), "locked").constData(), 0);
+        QVERIFY(!shell::hasSubfolder(shell::joinPath(tmp.path(), "locked")));
+        ::chmod(shell::joinPath(tmp.path(), "locked").constData(), 0755);
     }
 };
 
