@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -26,16 +27,47 @@ const QString kRename = QStringLiteral("Переименовать");
 const QString kDelete = QStringLiteral("Удалить");
 const QString kProperties = QStringLiteral("Свойства");
 
-// The menu entry a key runs, the same in every view; empty for other keys.
+// Each entry as the menus show it: its accelerator (one letter per menu)
+// and the key that runs it in the views, the same in every view.
+struct Binding {
+    QString text;
+    QString label;
+    QKeyCombination key;
+};
+const Binding kBindings[] = {
+    {kOpen, QStringLiteral("&Открыть"), {}},
+    {kEject, QStringLiteral("&Извлечь"), {}},
+    {kCut, QStringLiteral("Вы&резать"), Qt::ControlModifier | Qt::Key_X},
+    {kCopy, QStringLiteral("&Копировать"), Qt::ControlModifier | Qt::Key_C},
+    {kPaste, QStringLiteral("Вст&авить"), Qt::ControlModifier | Qt::Key_V},
+    {kRename, QStringLiteral("Переименова&ть"), Qt::Key_F2},
+    {kDelete, QStringLiteral("&Удалить"), Qt::Key_Delete},
+    {kProperties, QStringLiteral("Сво&йства"), Qt::AltModifier | Qt::Key_Enter},
+};
+
+QKeyCombination combination(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const int k = key->key() == Qt::Key_Return ? int(Qt::Key_Enter) : key->key();
+    return QKeyCombination(mods, Qt::Key(k));
+}
+
+// The menu entry a key runs; empty for other keys.
 QString entryForKey(const QKeyEvent* key) {
-    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
-    const int k = key->key();
-    if (mods == Qt::NoModifier && k == Qt::Key_F2) return kRename;
-    if (mods == Qt::AltModifier && (k == Qt::Key_Return || k == Qt::Key_Enter)) return kProperties;
-    if (mods == Qt::ControlModifier && k == Qt::Key_C) return kCopy;
-    if (mods == Qt::ControlModifier && k == Qt::Key_X) return kCut;
-    if (mods == Qt::ControlModifier && k == Qt::Key_V) return kPaste;
+    const QKeyCombination pressed = combination(key);
+    for (const Binding& b : kBindings)
+        if (b.key != QKeyCombination() && b.key == pressed) return b.text;
     return {};
+}
+
+// "&Копировать\tCtrl+C": the key is shown, not bound, so that a key pressed
+// in the open menu is the menu's.
+QString menuLabel(const QString& text) {
+    for (const Binding& b : kBindings) {
+        if (b.text != text) continue;
+        if (b.key == QKeyCombination()) return b.label;
+        return b.label + QLatin1Char('\t') + QKeySequence(b.key).toString(QKeySequence::NativeText);
+    }
+    return text;
 }
 
 // Where the extension of a shown name starts, in characters.
@@ -227,7 +259,7 @@ void ShellBindings::popup(const ShellCommandList& commands, const QPoint& global
     if (commands.isEmpty()) return;
     QMenu menu(parent);
     for (const ShellCommand& c : commands)
-        menu.addAction(c.text)->setEnabled(c.enabled);
+        menu.addAction(menuLabel(c.text))->setEnabled(c.enabled);
     // The command runs after the menu has closed, so that an error it raises
     // comes out of this handler, not out of the menu's own loop.
     QAction* chosen = menu.exec(globalPos);
@@ -318,6 +350,43 @@ void ShellBindings::closeEditor() {
 // ---- keys and clicks ----
 
 bool ShellBindings::handleKey(QObject* watched, QKeyEvent* key) {
+    const QKeyCombination pressed = combination(key);
+    if (pressed == (Qt::ShiftModifier | Qt::Key_F10) || pressed == QKeyCombination(Qt::Key_Menu)) {
+        // The menu of the selected item, over it.
+        if (ShellList* list = listOf(watched)) {
+            QAbstractItemView* v = list->currentView();
+            const int item = list->selectedIndex();
+            const QRect r = item >= 0 ? v->visualRect(v->model()->index(item, 0)) : QRect();
+            const QPoint at = r.isValid() ? r.center() : QPoint(8, 8);
+            popup(commandsFor(list, item), v->viewport()->mapToGlobal(at), list);
+            return true;
+        }
+        if (ShellTree* tree = treeOf(watched)) {
+            const QModelIndex node = tree->selectedNode();
+            const QRect r = tree->visualRect(node);
+            if (node.isValid())
+                popup(commandsFor(tree, node), tree->viewport()->mapToGlobal(r.center()), tree);
+            return true;
+        }
+        return false;
+    }
+    if (pressed == (Qt::ShiftModifier | Qt::Key_Delete)) {
+        // For good, after a question; only what the menus would delete.
+        if (ShellList* list = listOf(watched)) {
+            const int item = list->selectedIndex();
+            if (item >= 0 && list->currentPlace().hasPath())
+                m_commands->trashFile(list, list->itemPath(item), true);
+            return true;
+        }
+        if (ShellTree* tree = treeOf(watched)) {
+            const QPersistentModelIndex node(tree->selectedNode());
+            const shell::Place place = tree->placeAt(node);
+            if (node.isValid() && texts(commandsFor(tree, node)).contains(kDelete))
+                m_commands->trashFolder(tree, node, place.path, true);
+            return true;
+        }
+        return false;
+    }
     const QString entry = entryForKey(key);
     if (entry.isEmpty()) return false;
     if (ShellList* list = listOf(watched)) {

@@ -1,6 +1,8 @@
 #pragma once
 // How the views reach the shell's commands: what each view's context menu
-// holds, the keys (F2, Alt+Enter, Ctrl+C / Ctrl+X / Ctrl+V) and the mouse (a
+// holds, with an accelerator on every entry; the keys (F2, Alt+Enter, Delete,
+// Ctrl+C / Ctrl+X / Ctrl+V; Shift+Delete deletes for good after a question;
+// Shift+F10 and the menu key open the selected item's menu) and the mouse (a
 // right click on a tree leaves its selection, a slow second click renames).
 // Keys run the same entries the menus hold. Every view is attached the same
 // way; what a command does is ShellCommands'.

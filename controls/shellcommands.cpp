@@ -110,33 +110,55 @@ void ShellCommands::pasteInto(const QByteArray& folder, ShellTree* from,
     if (!outcome.ok()) fail(outcome.message);
 }
 
-bool ShellCommands::trash(const QByteArray& path, bool folder) {
+bool ShellCommands::trash(const QByteArray& path, bool folder, bool forGood) {
     const QString name = shell::decodeName(shell::fileName(path));
-    const QString question = folder ? QStringLiteral("Переместить папку «%1» со всем её содержимым "
-                                                     "в корзину?")
-                                          .arg(name)
-                                    : QStringLiteral("Переместить файл «%1» в корзину?").arg(name);
+    QString question;
+    if (forGood)
+        question = folder ? QStringLiteral("Удалить папку «%1» со всем её содержимым навсегда? "
+                                           "Её нельзя будет вернуть из корзины.")
+                                .arg(name)
+                          : QStringLiteral("Удалить файл «%1» навсегда? Его нельзя будет вернуть "
+                                           "из корзины.")
+                                .arg(name);
+    else
+        question = folder ? QStringLiteral("Переместить папку «%1» со всем её содержимым "
+                                           "в корзину?")
+                                .arg(name)
+                          : QStringLiteral("Переместить файл «%1» в корзину?").arg(name);
     if (!m_confirm(question)) return false;
-    shell::TrashOutcome outcome;
+    QString failure;
     {
         controls::BusyCursor busy;
-        outcome = shell::moveToTrash(path);
+        if (forGood) {
+            failure = shell::deleteForGood(path).message;
+        } else {
+            failure = shell::moveToTrash(path).message;
+        }
     }
-    if (!outcome) fail(outcome.message);
+    if (!failure.isEmpty()) fail(failure);
     return true;
 }
 
-void ShellCommands::trashFile(ShellList* list, const QByteArray& path) {
+void ShellCommands::trashFile(ShellList* list, const QByteArray& path, bool forGood) {
     QPointer<ShellList> guard(list); // the question box runs a loop of its own
-    if (trash(path, false) && guard) guard->reread();
+    if (trash(path, false, forGood) && guard) guard->reread();
 }
 
 void ShellCommands::trashFolder(ShellTree* tree, const QPersistentModelIndex& node,
-                                const QByteArray& path) {
+                                const QByteArray& path, bool forGood) {
     QPointer<ShellTree> guard(tree);
-    if (!trash(path, true)) return;
-    if (guard && node.isValid()) guard->refreshNode(node.parent());
-    rereadLists();
+    auto reread = [&] {
+        if (guard && node.isValid()) guard->refreshNode(node.parent());
+        rereadLists();
+    };
+    try {
+        if (!trash(path, true, forGood)) return;
+    } catch (const std::runtime_error&) {
+        // A folder removed for good part-way has lost some of what it held.
+        if (forGood) reread();
+        throw;
+    }
+    reread();
 }
 
 void ShellCommands::rereadLists() {

@@ -41,12 +41,14 @@ public:
     // the folder (`tree` the node the paste came from) and every list its folder.
     void pasteInto(const QByteArray& folder, ShellTree* tree = nullptr,
                    const QPersistentModelIndex& node = {});
-    // Asks, then moves to the Trash; false when the user said no.
-    bool trash(const QByteArray& path, bool folder);
+    // Asks, then moves to the Trash, or with `forGood` removes for good;
+    // false when the user said no.
+    bool trash(const QByteArray& path, bool folder, bool forGood = false);
     // The same, then the list reads its folder again.
-    void trashFile(ShellList* list, const QByteArray& path);
+    void trashFile(ShellList* list, const QByteArray& path, bool forGood = false);
     // The same, then the folder's node goes and the lists read again.
-    void trashFolder(ShellTree* tree, const QPersistentModelIndex& node, const QByteArray& path);
+    void trashFolder(ShellTree* tree, const QPersistentModelIndex& node, const QByteArray& path,
+                     bool forGood = false);
     void renameInList(ShellList* list, int item, const QString& newName);
     void renameInTree(ShellTree* tree, const QModelIndex& node, const QString& newName);
     static ShellProperties* showProperties(const shell::Place& place, QWidget* parent);

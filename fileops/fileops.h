@@ -105,6 +105,13 @@ Result move(const std::string& source, const std::string& dest, const Options& o
 // a device, or a dangling one). Folders (EISDIR) and special files are refused.
 Result remove(const std::string& path, const Options& options = {});
 
+// Removes an item for good: a file, a link (itself, never what it points
+// to), a special file, or a folder with all it holds. Nothing below another
+// file system mounted inside the folder is touched (EXDEV there). The first
+// item that cannot be removed stops it (`where` names it); what went before
+// it is gone.
+Result removeAll(const std::string& path, const Options& options = {});
+
 // Gives `path` the name `newPath` on the same file system, never replacing
 // anything there (EEXIST); EXDEV when it would have to be copied.
 Result rename(const std::string& path, const std::string& newPath, const Options& options = {});

@@ -35,6 +35,22 @@ TrashOutcome failed(int error, const QString& name) {
 
 } // namespace
 
+DeleteOutcome deleteForGood(const QByteArray& path) {
+    const QByteArray name = fileName(path);
+    const QString shown = decodeName(name.isEmpty() ? path : name);
+    const fileops::Result r = fileops::removeAll(path.toStdString());
+    DeleteOutcome out;
+    out.error = r.error;
+    if (r) return out;
+    const QString reason =
+        r.error == EXDEV ? QStringLiteral("там подключён другой диск") : reasonText(r.error);
+    out.message = r.where.empty()
+                      ? QStringLiteral("Не удалось удалить «%1»: %2").arg(shown, reason)
+                      : QStringLiteral("Не удалось удалить «%1» целиком: «%2» — %3")
+                            .arg(shown, decodeName(QByteArray::fromStdString(r.where)), reason);
+    return out;
+}
+
 QByteArray homeTrashPath() {
     QByteArray data = qgetenv("XDG_DATA_HOME");
     if (!data.startsWith('/')) data = qgetenv("HOME") + "/.local/share";

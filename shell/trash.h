@@ -25,6 +25,16 @@ QByteArray homeTrashPath();
 // nothing is deleted when the Trash cannot take it.
 TrashOutcome moveToTrash(const QByteArray& path);
 
+// The Trash's alternative: `path` (absolute; a file, link or folder with all
+// it holds) removed for good, through the file operation core. The message
+// names the item, and what in it could not go.
+struct DeleteOutcome {
+    int error = 0;
+    QString message; // what to tell the user when it failed
+    explicit operator bool() const { return error == 0; }
+};
+DeleteOutcome deleteForGood(const QByteArray& path);
+
 struct TrashEntry {
     QByteArray originalPath; // absolute
     QByteArray deletionDate; // yyyy-MM-ddThh:mm:ss

@@ -14,9 +14,11 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <stdexcept>
@@ -58,6 +60,36 @@ QByteArray onDesktop(const QByteArray& name) {
     fx::removeTree(path);
     fx::makeFolder(path);
     return path;
+}
+
+// The entries of the menu that `press` opens (then closed unchosen), as the
+// menu shows them: "&Копировать\tCtrl+C".
+QStringList menuOpenedBy(const std::function<void()>& press) {
+    QStringList shown;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (const QAction* a : menu->actions())
+            shown.append(a->text());
+        menu->close();
+    });
+    look.start(20);
+    press();
+    return shown;
+}
+
+// Every entry has an accelerator, and no two of one menu the same letter.
+bool acceleratorsUnique(const QStringList& labels) {
+    QString letters;
+    for (const QString& label : labels) {
+        const qsizetype amp = label.indexOf(u'&');
+        if (amp < 0 || amp + 1 >= label.size()) return false;
+        const QChar letter = label[amp + 1].toLower();
+        if (letters.contains(letter)) return false;
+        letters.append(letter);
+    }
+    return !labels.isEmpty();
 }
 
 QStringList allOf(const char* const* texts) {
@@ -286,6 +318,120 @@ private slots:
                  dir + "/gone.txt");
         QCOMPARE(rowOf(list, "gone.txt"), -1);
         QVERIFY(rowOf(list, "stays.txt") >= 0);
+    }
+
+    // Delete is the menu's "Удалить" (to the Trash, asked first); Shift+Delete
+    // deletes for good after a question naming the item.
+    void deleteKeys() {
+        const QByteArray dir = onDesktop("m-keys");
+        fx::makeFile(dir + "/to-trash.txt", "t");
+        fx::makeFile(dir + "/for-good.txt", "f");
+        fx::makeFolder(dir + "/tree-trash");
+        fx::makeFolder(dir + "/tree-gone");
+        fx::makeFolder(dir + "/tree-gone/inner");
+        fx::makeFile(dir + "/tree-gone/inner/deep.txt", "d");
+        ShellList list;
+        QVERIFY(showAndWait(list, dir));
+        ShellTree tree;
+        ShellCommands cmds;
+        ShellBindings menus(&cmds);
+        menus.attach(&list);
+        menus.attach(&tree);
+        QStringList asked;
+        bool answer = false;
+        cmds.setConfirm([&](const QString& q) {
+            asked.append(q);
+            return answer;
+        });
+        QAbstractItemView* view = list.listView();
+
+        list.setSelectedIndex(rowOf(list, "for-good.txt"));
+        QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(asked, QStringList{QStringLiteral("Удалить файл «for-good.txt» навсегда? Его "
+                                                   "нельзя будет вернуть из корзины.")});
+        QVERIFY(fx::exists(dir + "/for-good.txt")); // refused
+
+        answer = true;
+        QSignalSpy loaded(&list, &ShellList::loaded);
+        QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
+        QVERIFY(!fx::exists(dir + "/for-good.txt"));
+        QVERIFY(!fx::exists(fx::trash() + "/files/for-good.txt"));
+        QVERIFY(loaded.wait(5000));
+        list.setSelectedIndex(rowOf(list, "to-trash.txt"));
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(asked.last(), QStringLiteral("Переместить файл «to-trash.txt» в корзину?"));
+        QCOMPARE(fx::content(fx::trash() + "/files/to-trash.txt"), QByteArray("t"));
+        QVERIFY(loaded.wait(5000));
+        QCOMPARE(list.count(), 0);
+
+        // The tree: a folder to the Trash, one with all it holds for good.
+        tree.showFolder(dir);
+        tree.expand(tree.selectedNode());
+        const QModelIndex folder = tree.selectedNode();
+        tree.selectionModel()->setCurrentIndex(childNamed(tree, folder, "tree-trash"),
+                                               QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(&tree, Qt::Key_Delete);
+        QVERIFY(asked.last().startsWith(QStringLiteral("Переместить папку «tree-trash»")));
+        QVERIFY(fx::isFolder(fx::trash() + "/files/tree-trash"));
+        tree.selectionModel()->setCurrentIndex(childNamed(tree, folder, "tree-gone"),
+                                               QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(&tree, Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(asked.last(), QStringLiteral("Удалить папку «tree-gone» со всем её содержимым "
+                                              "навсегда? Её нельзя будет вернуть из корзины."));
+        QVERIFY(!fx::exists(dir + "/tree-gone"));
+        QVERIFY(!fx::exists(fx::trash() + "/files/tree-gone"));
+        QVERIFY(!childNamed(tree, folder, "tree-gone").isValid());
+
+        // Places that are not deleted are not asked about either.
+        const qsizetype questions = asked.size();
+        tree.selectionModel()->setCurrentIndex(tree.model()->index(0, 0),
+                                               QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(&tree, Qt::Key_Delete, Qt::ShiftModifier);
+        QTest::keyClick(&tree, Qt::Key_Delete);
+        QCOMPARE(asked.size(), questions);
+        QVERIFY(fx::isFolder(fx::desktop()));
+    }
+
+    // Shift+F10 and the menu key open the selected item's menu; every entry
+    // has its accelerator and shows its key.
+    void menuKeys() {
+        const QByteArray dir = onDesktop("m-menukey");
+        fx::makeFile(dir + "/a.txt", "a");
+        ShellList list;
+        QVERIFY(showAndWait(list, dir));
+        ShellTree tree;
+        ShellCommands cmds;
+        ShellBindings menus(&cmds);
+        menus.attach(&list);
+        menus.attach(&tree);
+        list.resize(300, 200);
+        list.show();
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setSelectedIndex(0);
+        const QStringList file =
+            menuOpenedBy([&] { QTest::keyClick(list.listView(), Qt::Key_F10, Qt::ShiftModifier); });
+        QCOMPARE(file.size(), 6);
+        QVERIFY2(acceleratorsUnique(file), qPrintable(file.join(" | ")));
+        QVERIFY(file.contains(QStringLiteral("&Удалить\t") +
+                              QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText)));
+        QVERIFY(
+            file.contains(QStringLiteral("&Копировать\t") +
+                          QKeySequence(Qt::CTRL | Qt::Key_C).toString(QKeySequence::NativeText)));
+        list.setSelectedIndex(-1);
+        const QStringList folder =
+            menuOpenedBy([&] { QTest::keyClick(list.listView(), Qt::Key_Menu); });
+        QCOMPARE(folder.size(), 2); // the folder's own menu: paste, properties
+        QVERIFY(acceleratorsUnique(folder));
+
+        tree.showFolder(dir);
+        const QStringList node = menuOpenedBy([&] { QTest::keyClick(&tree, Qt::Key_Menu); });
+        QCOMPARE(node.size(), 7);
+        QVERIFY2(acceleratorsUnique(node), qPrintable(node.join(" | ")));
+        tree.selectionModel()->clearSelection();
+        QVERIFY(menuOpenedBy([&] {
+                    QTest::keyClick(&tree, Qt::Key_F10, Qt::ShiftModifier);
+                }).isEmpty());
     }
 
     // The node goes; the selection elsewhere stays; a refusal deletes nothing.

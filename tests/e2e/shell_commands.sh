@@ -2,7 +2,8 @@
 # The shell's commands as a user meets them: F2 rename refused for a taken
 # name with the error box, then applied; a file copied from the list's menu
 # pasted on a folder of the tree; a cut pasted onto another file system;
-# "Удалить" from the tree's menu landing in the Trash; Alt+Enter properties.
+# "Удалить" from the tree's menu landing in the Trash; Alt+Enter properties;
+# the Delete key asking, then trashing.
 #   shell_commands.sh PROGRAM
 source "$(dirname "$0")/scenario_lib.sh"
 e2e_init "$1"
@@ -89,6 +90,15 @@ e2e_ok "Alt+Enter opens the properties"
 sleep 0.3
 [ -z "${E2E_SHOTS:-}" ] || e2e_shot "$E2E_SHOTS/properties.png" "$props"
 e2e_check "the properties window is dark" test "$(sc_lit "$props" 0 0 60 60 60)" -gt 3000
+
+# The Delete key: asked first, then in the Trash.
+sc_select "props"
+xdotool key Delete
+q=$(sc_wait_other_window "Тарвидон" "$MAIN" 5) || e2e_fail "no question after the Delete key"
+e2e_ok "the Delete key asks first"
+e2e_key_box "$q"
+e2e_check "the file went to the Trash" sc_wait 5 test -e "$T/files/props.txt"
+e2e_check "and left the desktop" sc_gone "$D/props.txt"
 
 # The tree's menu as it is shown (Far has moved up into Alpha's row).
 e2e_activate "$MAIN"
