@@ -1,11 +1,11 @@
 #include "controls/shelllist.h"
 #include "controls/shellplace.h"
 #include "shell/columns.h"
-#include "shell/icons.h"
 #include "shell/launch.h"
 #include "shell/paths.h"
 #include "shell/reader.h"
 #include "shell/volumes.h"
+#include "shell/types.h"
 #include "shell/watcher.h"
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -21,30 +21,32 @@
 #include <QTreeView>
 #include <stdexcept>
 
-// A flat vector of entries; texts and icons are made when a row is drawn.
+// The rows of the folder in a compact store; texts and icons are made when a
+// row is drawn.
 class ShellListModel : public QAbstractTableModel {
 public:
     explicit ShellListModel(ShellList* owner) : QAbstractTableModel(owner), m_owner(owner) {}
 
-    shell::Entries entries;
+    shell::Rows rows;
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : int(entries.size());
+        return parent.isValid() ? 0 : int(rows.size());
     }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(m_columns.size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= entries.size()) return {};
-        const shell::Entry& e = entries[index.row()];
+        if (!index.isValid() || index.row() >= rows.size()) return {};
+        const int row = index.row();
         const int col = index.column();
         switch (role) {
         case Qt::DisplayRole:
-            return col == 0 ? e.display : shell::columnText(e, m_source.value(col, 0));
+            return col == 0 ? rows.display(row)
+                            : shell::columnText(rows, row, m_source.value(col, 0));
         case Qt::EditRole:
-            return col == 0 ? QVariant(e.display) : QVariant();
+            return col == 0 ? QVariant(rows.display(row)) : QVariant();
         case Qt::DecorationRole:
-            return col == 0 ? QVariant(icon(e)) : QVariant();
+            return col == 0 ? QVariant(shell::Types::icon(rows.type(row))) : QVariant();
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(m_columns.value(col).align | Qt::AlignVCenter);
         default:
@@ -65,19 +67,31 @@ public:
         return f;
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        if (role != Qt::EditRole || index.column() != 0 || index.row() >= entries.size())
-            return false;
+        if (role != Qt::EditRole || index.column() != 0 || index.row() >= rows.size()) return false;
         const QString name = value.toString();
-        if (name == entries[index.row()].display) return false;
+        if (name == rows.display(index.row())) return false;
         return m_owner->renameItem(index.row(), name);
+    }
+    // Typing a name searches the names themselves: going through data() for
+    // each of a million rows would stall the list.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags how) const override {
+        const bool typed = (how & Qt::MatchTypeMask) == Qt::MatchStartsWith &&
+                           !(how & Qt::MatchCaseSensitive) && (how & Qt::MatchWrap);
+        if (role != Qt::DisplayRole || hits != 1 || !typed || start.column() != 0 ||
+            start.parent().isValid())
+            return QAbstractTableModel::match(start, role, value, hits, how);
+        const qsizetype row = rows.findPrefix(value.toString(), start.row());
+        if (row < 0) return {};
+        return {index(int(row), 0)};
     }
 
     const shell::Columns& columns() const { return m_columns; }
 
-    // Replaces everything: the items, and the columns for the kind of folder.
-    void reset(shell::Entries items, bool fileSystem) {
+    // Replaces everything: the rows, and the columns for the kind of folder.
+    void reset(shell::Rows items, bool fileSystem) {
         beginResetModel();
-        entries = std::move(items);
+        rows = std::move(items);
         if (m_columns.isEmpty() || fileSystem != m_fileSystem) {
             m_fileSystem = fileSystem;
             const shell::Columns described = shell::describeColumns(fileSystem);
@@ -96,44 +110,28 @@ public:
         }
         endResetModel();
     }
-    void append(const shell::Entries& items) {
-        if (items.isEmpty()) return;
-        const int first = int(entries.size());
-        beginInsertRows({}, first, first + int(items.size()) - 1);
-        entries += items;
+    void append(std::vector<shell::RowBlockPtr>& blocks) {
+        qsizetype count = 0;
+        for (const shell::RowBlockPtr& b : blocks)
+            count += b->size();
+        blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
+                                    [](const shell::RowBlockPtr& b) { return b->rows.empty(); }),
+                     blocks.end());
+        if (count == 0) return;
+        const int first = int(rows.size());
+        beginInsertRows({}, first, first + int(count) - 1);
+        for (shell::RowBlockPtr& b : blocks)
+            rows.append(std::move(b));
         endInsertRows();
+        blocks.clear();
     }
-    int rowOf(const QByteArray& name) const {
-        for (int i = 0; i < entries.size(); ++i)
-            if (entries[i].name == name) return i;
-        return -1;
-    }
+    int rowOf(const QByteArray& name) const { return int(rows.find(name)); }
 
 private:
-    // Type icons by the name's suffix: MIME globs go by it, and a folder of
-    // 100,000 files has a handful of suffixes.
-    QIcon icon(const shell::Entry& e) const {
-        QString key;
-        if (e.broken) {
-            key = QStringLiteral("\x01");
-        } else {
-            qsizetype start = 0;
-            while (start < e.display.size() && e.display[start] == u'.')
-                ++start;
-            const qsizetype dot = e.display.indexOf(u'.', start);
-            key = dot < 0 ? e.display : e.display.mid(dot);
-        }
-        auto it = m_icons.constFind(key);
-        if (it == m_icons.constEnd())
-            it = m_icons.insert(key, shell::Icons::forFile(e.display, e.broken));
-        return *it;
-    }
-
     ShellList* m_owner;
     shell::Columns m_columns;
     QVector<int> m_source;
     bool m_fileSystem = true;
-    mutable QHash<QString, QIcon> m_icons;
 };
 
 // Draws the items of one style: a fixed cell in the icon and list styles, and
@@ -201,7 +199,9 @@ public:
 
 namespace {
 
-// The report searches typed text in the names whatever column was clicked.
+// The report searches typed text in the names whatever column was clicked,
+// through the model's search as the icon styles do: QTreeView's own reads
+// every row's text, too slow for a big folder.
 class ReportView : public QTreeView {
 public:
     using QTreeView::QTreeView;
@@ -210,7 +210,7 @@ public:
         if (cur.isValid() && cur.column() != 0)
             selectionModel()->setCurrentIndex(cur.sibling(cur.row(), 0),
                                               QItemSelectionModel::NoUpdate);
-        QTreeView::keyboardSearch(search);
+        QAbstractItemView::keyboardSearch(search);
     }
 };
 
@@ -314,7 +314,7 @@ ShellList::~ShellList() {
 }
 
 int ShellList::count() const {
-    return int(m_model->entries.size());
+    return int(m_model->rows.size());
 }
 
 int ShellList::selectedIndex() const {
@@ -326,11 +326,11 @@ QByteArray ShellList::itemPath(int index) const {
     if (index < 0 || index >= count())
         throw std::runtime_error(
             QStringLiteral("List index out of bounds (%1)").arg(index).toStdString());
-    return shell::joinPath(m_place.fullPath(), m_model->entries[index].name);
+    return shell::joinPath(m_place.fullPath(), m_model->rows.name(index));
 }
 
 QString ShellList::itemText(int index) const {
-    return index >= 0 && index < count() ? m_model->entries[index].display : QString();
+    return index >= 0 && index < count() ? m_model->rows.display(index) : QString();
 }
 
 void ShellList::setSelectedIndex(int index) {
@@ -421,7 +421,7 @@ void ShellList::showFolder(const QByteArray& path) {
 
 void ShellList::reread() {
     const int sel = selectedIndex();
-    if (sel >= 0) m_keepName = m_model->entries[sel].name;
+    if (sel >= 0) m_keepName = m_model->rows.name(sel).toByteArray();
     m_selection->clear(); // raises the change event for the item that was selected
     startRead(true);
 }
@@ -449,6 +449,8 @@ void ShellList::setWatching(bool on) {
 void ShellList::startRead(bool again) {
     m_again = again;
     m_pending.clear();
+    m_pendingRows = 0;
+    m_next.clear();
     const bool fileSystem = m_place.hasPath();
     if (!again) {
         m_model->reset({}, fileSystem);
@@ -468,15 +470,20 @@ void ShellList::startRead(bool again) {
     m_reader->start(m_place.path, shell::Listing::NonFolders, true);
 }
 
-void ShellList::onBatch(const shell::Entries& entries) {
+void ShellList::onBatch(const shell::RowBlockPtr& block) {
     if (!m_reading) return;
-    m_pending += entries;
-    // Items go into the list in ever larger steps: the first batch at once, so
+    if (m_again) {
+        m_next.append(block);
+        return;
+    }
+    m_pending.push_back(block);
+    m_pendingRows += block->size();
+    // Rows go into the list in ever larger steps: the first batch at once, so
     // the first screen shows early, then whenever as many have come in as the
     // list holds, so the views lay out a few times rather than once a batch.
-    if (!m_again && m_pending.size() >= m_model->entries.size()) {
+    if (m_pendingRows >= m_model->rows.size()) {
         m_model->append(m_pending);
-        m_pending.clear();
+        m_pendingRows = 0;
     }
 }
 
@@ -487,11 +494,12 @@ void ShellList::onFinished(bool) {
         // Keep the same item at the top and the same one selected.
         QAbstractItemView* v = currentView();
         const QModelIndex top = v->indexAt(QPoint(2, 2));
-        const QByteArray topName = top.isValid() ? m_model->entries[top.row()].name : QByteArray();
+        const QByteArray topName =
+            top.isValid() ? m_model->rows.name(top.row()).toByteArray() : QByteArray();
         const int sel = selectedIndex();
-        const QByteArray keep = sel >= 0 ? m_model->entries[sel].name : m_keepName;
-        m_model->reset(std::move(m_pending), true);
-        m_pending.clear();
+        const QByteArray keep = sel >= 0 ? m_model->rows.name(sel).toByteArray() : m_keepName;
+        m_model->reset(std::move(m_next), true);
+        m_next.clear();
         const int topRow = topName.isEmpty() ? -1 : m_model->rowOf(topName);
         if (topRow >= 0) v->scrollTo(m_model->index(topRow, 0), QAbstractItemView::PositionAtTop);
         const int row = keep.isEmpty() ? -1 : m_model->rowOf(keep);
@@ -499,9 +507,9 @@ void ShellList::onFinished(bool) {
             setSelectedIndex(row);
             currentView()->scrollTo(m_model->index(row, 0));
         }
-    } else if (!m_pending.isEmpty()) {
+    } else {
         m_model->append(m_pending);
-        m_pending.clear();
+        m_pendingRows = 0;
     }
     m_keepName.clear();
     m_again = false;

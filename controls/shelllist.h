@@ -1,8 +1,8 @@
 #pragma once
 // The file list: the non-folder items of one folder in four view styles,
 // read on a worker thread into a flat model.
-#include "shell/entry.h"
 #include "shell/places.h"
+#include "shell/rows.h"
 #include <QWidget>
 
 class QAbstractItemView;
@@ -95,7 +95,7 @@ protected:
 
 private:
     void startRead(bool again);
-    void onBatch(const shell::Entries& entries);
+    void onBatch(const shell::RowBlockPtr& block);
     void onFinished(bool ok);
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void onCurrentChanged(int current, int previous);
@@ -123,8 +123,10 @@ private:
     bool m_rename = false;
     bool m_watching = true;
     bool m_reading = false;
-    bool m_again = false;     // the read replaces the items at its end
-    bool m_busy = false;      // the busy pointer is ours
-    shell::Entries m_pending; // a re-read's items until it ends
-    QByteArray m_keepName;    // item to select again after a re-read
+    bool m_again = false;                      // the read replaces the items at its end
+    bool m_busy = false;                       // the busy pointer is ours
+    std::vector<shell::RowBlockPtr> m_pending; // rows read, not yet in the list
+    qsizetype m_pendingRows = 0;
+    shell::Rows m_next;    // a re-read's rows until it ends
+    QByteArray m_keepName; // item to select again after a re-read
 };

@@ -1,5 +1,4 @@
 #include "shell/columns.h"
-#include "shell/icons.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -69,19 +68,20 @@ QString formatSize(qint64 bytes) {
     return number + QLatin1Char(' ') + QString::fromUtf8(units[unit]);
 }
 
-QString columnText(const Entry& entry, int index) {
+QString columnText(const Rows& rows, qsizetype row, int index) {
+    const Row& r = rows.at(row);
     switch (index) {
     case 0:
-        return entry.display;
+        return rows.display(row);
     case 1:
-        return entry.folder ? QString() : formatSize(entry.size);
+        return r.folder() ? QString() : formatSize(r.size);
     case 2:
-        if (entry.folder) return QStringLiteral("Папка");
-        if (entry.broken) return QStringLiteral("Неработающая ссылка");
-        return Icons::typeName(entry.display);
+        if (r.folder()) return QStringLiteral("Папка");
+        if (r.broken()) return QStringLiteral("Неработающая ссылка");
+        return Types::comment(rows.type(row));
     case 3:
         // The program's own Russian form, whatever the system's locale.
-        return QDateTime::fromMSecsSinceEpoch(entry.mtime).toString(u"dd.MM.yyyy HH:mm");
+        return QDateTime::fromMSecsSinceEpoch(r.mtime).toString(u"dd.MM.yyyy HH:mm");
     default:
         return {};
     }

@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/entry.h"
+#include "shell/rows.h"
 #include <QString>
 #include <QVector>
 
@@ -27,8 +27,8 @@ Columns pickColumns(const Columns& described, bool fileSystemFolder,
 // A size in a readable Russian form: "15 байт", "1,2 КБ", "153 МБ".
 QString formatSize(qint64 bytes);
 
-// Text of column `index` of describeColumns(true) for an entry; formatted
-// when a row is drawn, never ahead.
-QString columnText(const Entry& entry, int index);
+// Text of column `index` of describeColumns(true) for a row; formatted when
+// the row is drawn, never ahead.
+QString columnText(const Rows& rows, qsizetype row, int index);
 
 } // namespace shell

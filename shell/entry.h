@@ -10,7 +10,6 @@ namespace shell {
 struct Entry {
     QByteArray name;     // raw bytes, no "/"
     QString display;     // decoded name
-    QByteArray sortKey;  // collation key of `display` (natural, case-insensitive)
     qint64 size = 0;     // bytes, of the link target where it resolves
     qint64 mtime = 0;    // ms since the epoch
     quint32 mode = 0;    // st_mode (of the target; of the link itself when broken)

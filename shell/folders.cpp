@@ -1,6 +1,7 @@
 #include "shell/folders.h"
 #include "shell/folders_p.h"
 #include "shell/paths.h"
+#include "shell/workers.h"
 
 #include <QLocale>
 #include <QThread>
@@ -8,17 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <numeric>
 #include <sys/stat.h>
-#include <thread>
 #include <unicode/ucol.h>
 #include <unistd.h>
 #include <vector>
@@ -68,53 +64,73 @@ Collator cloneCollator(const UCollator* c) {
     return copy;
 }
 
-QByteArray keyOf(UCollator* c, const QString& s) {
-    // Keys of ordinary names fit on the stack, so each costs one exact allocation.
+// Appends the collation key of a name's display form to `keys` (without the
+// terminating NUL); returns its length. Names are at most 255 bytes, so the
+// display form fits on the stack and a key costs no allocation of its own.
+qsizetype appendKey(UCollator* c, QByteArrayView name, std::vector<unsigned char>& keys) {
+    char16_t text[256];
+    const qsizetype n = decodeNameInto(name.first(qMin<qsizetype>(name.size(), 256)), text);
+    const auto* src = reinterpret_cast<const UChar*>(text);
     uint8_t buf[512];
-    const auto* src = reinterpret_cast<const UChar*>(s.utf16());
-    int n = ucol_getSortKey(c, src, int(s.size()), buf, int(sizeof buf));
-    if (n <= int(sizeof buf)) // the terminating NUL is dropped
-        return QByteArray(reinterpret_cast<const char*>(buf), qMax(0, n - 1));
-    QByteArray key(n, Qt::Uninitialized);
-    n = ucol_getSortKey(c, src, int(s.size()), reinterpret_cast<uint8_t*>(key.data()),
-                        int(key.size()));
-    key.truncate(qMax(0, n - 1));
-    return key;
-}
-
-// decodeName, without its decoders for the common name that is printable ASCII
-// (which both UTF-8 and the printable form leave as it is).
-QString displayOf(const char* name, qsizetype len) {
-    for (qsizetype i = 0; i < len; ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c > 0x7e) return decodeName(QByteArrayView(name, len));
+    int len = ucol_getSortKey(c, src, int(n), buf, int(sizeof buf));
+    const size_t at = keys.size();
+    if (len <= int(sizeof buf)) {
+        len = qMax(0, len - 1);
+        keys.insert(keys.end(), buf, buf + len);
+        return len;
     }
-    return QString::fromLatin1(name, len);
+    keys.resize(at + size_t(len));
+    len = ucol_getSortKey(c, src, int(n), keys.data() + at, len);
+    keys.resize(at + size_t(qMax(0, len - 1)));
+    return qMax(0, len - 1);
 }
 
 bool isHiddenName(const char* name) {
     return name[0] == '.';
 }
 
-// Name order: collation keys, ties broken on the raw bytes.
-bool before(const Entry& x, const Entry& y) {
-    if (const int k = x.sortKey.compare(y.sortKey); k != 0) return k < 0;
-    return x.name < y.name;
-}
+using detail::Workers;
 
-// An entry to sort, with the first 16 bytes of its key at hand: that decides
-// most comparisons without a trip to the key itself. Short keys are padded
-// with zeros; heads that differ then order as the whole keys do, and equal
-// heads fall back to comparing the whole keys.
-struct Ref {
-    quint64 head[2];
-    Entry* entry;
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
 };
 
-Ref refOf(Entry& e) {
+// Names from readdir, stat'ed and keyed as one unit of work, then sorted.
+struct Chunk {
+    std::vector<char> names; // NUL-terminated, back to back, as readdir gave them
+    std::vector<quint32> starts;
+    struct Item {
+        Row row;         // row.name: where the name begins in `names`
+        quint32 key = 0; // where its collation key begins in `keys`
+        quint8 nameLength = 0;
+        quint16 keyLength = 0;
+    };
+    std::vector<Item> items; // the names that are listed
+    std::vector<unsigned char> keys;
+    std::vector<struct Ref> order; // the items in name order
+};
+
+// An item to sort, with the first 16 bytes of its key at hand: that decides
+// most comparisons without a trip to the key itself. Short keys are padded
+// with zeros; heads that differ then order as the whole keys do, and equal
+// heads fall back to comparing the whole keys, then the names' bytes.
+struct Ref {
+    quint64 head[2];
+    const Chunk* chunk;
+    const Chunk::Item* item;
+
+    QByteArrayView key() const {
+        return QByteArrayView(chunk->keys.data() + item->key, item->keyLength);
+    }
+    QByteArrayView name() const {
+        return QByteArrayView(chunk->names.data() + item->row.name, item->nameLength);
+    }
+};
+
+Ref refOf(const Chunk& c, const Chunk::Item& item) {
     unsigned char bytes[16] = {};
-    std::memcpy(bytes, e.sortKey.constData(), size_t(qMin<qsizetype>(16, e.sortKey.size())));
-    Ref r{{0, 0}, &e};
+    std::memcpy(bytes, c.keys.data() + item.key, size_t(qMin<int>(16, item.keyLength)));
+    Ref r{{0, 0}, &c, &item};
     for (int i = 0; i < 16; ++i)
         r.head[i / 8] = r.head[i / 8] << 8 | bytes[i];
     return r;
@@ -123,196 +139,247 @@ Ref refOf(Entry& e) {
 bool refBefore(const Ref& x, const Ref& y) {
     if (x.head[0] != y.head[0]) return x.head[0] < y.head[0];
     if (x.head[1] != y.head[1]) return x.head[1] < y.head[1];
-    return before(*x.entry, *y.entry);
+    if (const int k = x.key().compare(y.key()); k != 0) return k < 0;
+    return x.name().compare(y.name()) < 0;
 }
 
-// Fills the entry's file data from a stat of the item (following a link).
-void fillStat(Entry& e, const struct stat& st) {
-    e.size = qint64(st.st_size);
-    e.mtime = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    e.mode = st.st_mode;
-}
-
-struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
-
-// A few helper threads for one read. Tasks get the number of the thread that
-// runs them (0 is the calling thread, which works along in wait()), so each can
-// use its own collator. Without helpers a task runs at once, in post().
-class Crew {
-public:
-    using Task = std::function<void(int)>;
-
-    explicit Crew(int helpers) {
-        for (int i = 1; i <= helpers; ++i)
-            m_threads.emplace_back([this, i] { loop(i); });
-    }
-    ~Crew() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_closing = true;
-        }
-        m_wake.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-    Crew(const Crew&) = delete;
-    Crew& operator=(const Crew&) = delete;
-
-    int size() const { return int(m_threads.size()) + 1; }
-
-    void post(Task task) {
-        if (m_threads.empty()) {
-            task(0);
-            return;
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(task));
-            ++m_unfinished;
-        }
-        m_wake.notify_one();
-    }
-
-    // Runs queued tasks on this thread too until every posted one is done;
-    // `poll` is called now and then meanwhile.
-    void wait(const std::function<void()>& poll) {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            if (!m_queue.empty()) {
-                Task t = std::move(m_queue.front());
-                m_queue.pop_front();
-                lock.unlock();
-                if (poll) poll();
-                t(0);
-                lock.lock();
-                --m_unfinished;
-                continue;
-            }
-            if (m_unfinished == 0) return;
-            m_done.wait_for(lock, std::chrono::milliseconds(5));
-            if (poll) {
-                lock.unlock();
-                poll();
-                lock.lock();
-            }
-        }
-    }
-
-private:
-    void loop(int self) {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });
-            if (m_queue.empty()) return;
-            Task t = std::move(m_queue.front());
-            m_queue.pop_front();
-            lock.unlock();
-            t(self);
-            lock.lock();
-            if (--m_unfinished == 0) m_done.notify_all();
-        }
-    }
-
-    std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::deque<Task> m_queue;
-    int m_unfinished = 0;
-    bool m_closing = false;
-};
-
-// Names from readdir, stat'ed, decoded and keyed as one unit of work.
-struct Chunk {
-    std::vector<char> names; // NUL-terminated, back to back
-    std::vector<quint32> starts;
-    std::vector<Entry> entries;
-    std::vector<Ref> order; // entries in name order
-};
-
+// Stats, keys and sorts the names of a chunk; items of the other kind
+// (folders or not) and items gone since readdir are left out.
 void readChunk(int fd, bool wantFolders, UCollator* collator, Chunk& c) {
-    c.entries.reserve(c.starts.size());
+    c.items.reserve(c.starts.size());
+    c.keys.reserve(c.starts.size() * 40);
     for (size_t i = 0; i < c.starts.size(); ++i) {
         const char* n = c.names.data() + c.starts[i];
-        const qsizetype len =
-            qsizetype((i + 1 < c.starts.size() ? c.starts[i + 1] : quint32(c.names.size())) -
-                      c.starts[i] - 1);
-        Entry e;
+        const quint32 end = i + 1 < c.starts.size() ? c.starts[i + 1] : quint32(c.names.size());
+        const qsizetype len = qsizetype(end - c.starts[i] - 1);
+        Chunk::Item item;
         struct stat st;
         if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue; // gone since readdir
+        item.row.setStat(st);
         if (S_ISLNK(st.st_mode)) {
-            e.link = true;
+            item.row.flags = Row::Link;
             struct stat target;
-            if (fstatat(fd, n, &target, 0) == 0) {
-                fillStat(e, target);
-            } else {
-                e.broken = true;
-                fillStat(e, st);
-            }
-        } else {
-            fillStat(e, st);
+            if (fstatat(fd, n, &target, 0) == 0)
+                item.row.setStat(target);
+            else
+                item.row.flags = Row::Link | Row::Broken;
         }
-        e.folder = !e.broken && S_ISDIR(e.mode);
-        if (e.folder != wantFolders) continue;
-        e.name = QByteArray(n, len);
-        e.display = displayOf(n, len);
-        e.hidden = isHiddenName(n);
-        if (collator) e.sortKey = keyOf(collator, e.display);
-        c.entries.push_back(std::move(e));
+        if (item.row.folder() != wantFolders) continue;
+        item.row.name = c.starts[i];
+        item.nameLength = quint8(len);
+        item.key = quint32(c.keys.size());
+        if (collator) item.keyLength = quint16(appendKey(collator, QByteArrayView(n, len), c.keys));
+        c.items.push_back(item);
     }
-    c.order.reserve(c.entries.size());
-    for (Entry& e : c.entries)
-        c.order.push_back(refOf(e));
+    c.order.reserve(c.items.size());
+    for (const Chunk::Item& item : c.items)
+        c.order.push_back(refOf(c, item));
     std::sort(c.order.begin(), c.order.end(), refBefore);
+}
+
+// One read of a folder: readdir on the calling thread hands chunks of names
+// to a few helpers, each with its own collator, that stat, key and sort
+// them; the sorted chunks are then merged and packed into row blocks, also
+// in parallel. Stops early once the caller gives up.
+class FolderRead {
+public:
+    FolderRead(int fd, Listing what, const std::function<bool()>& cancelled)
+        : m_fd(fd), m_wantFolders(what == Listing::Folders), m_cancelled(cancelled),
+          m_collator(openCollator(QLocale::system())) {}
+    ~FolderRead() {
+        m_stop = true;
+        if (m_workers) m_workers->wait();
+    }
+
+    bool stopped() const { return m_stop; }
+
+    // readdir to the end, posting each full chunk of names as it fills;
+    // returns errno when readdir fails, else 0.
+    int readNames(DIR* dir, bool hidden);
+    // The chunks merged into one name order.
+    std::vector<Ref> merge();
+    // The items in `order` as blocks of rows with their names.
+    std::vector<RowBlockPtr> pack(const std::vector<Ref>& order);
+
+private:
+    void post(std::unique_ptr<Chunk> chunk, bool big);
+    void startWorkers(bool big);
+    UCollator* collatorFor(int worker) const;
+    void poll();
+
+    const int m_fd;
+    const bool m_wantFolders;
+    const std::function<bool()>& m_cancelled;
+    const Collator m_collator;
+    std::vector<Collator> m_collators; // one more for each helper
+    std::unique_ptr<Workers> m_workers;
+    std::vector<std::unique_ptr<Chunk>> m_chunks;
+    // Set once the caller gives up; tasks that have not begun then do nothing.
+    std::atomic<bool> m_stop = false;
+};
+
+void FolderRead::poll() {
+    if (m_cancelled && !m_stop.load(std::memory_order_relaxed) && m_cancelled()) m_stop = true;
+}
+
+// Helpers start with the first full chunk, so a small folder spawns none.
+void FolderRead::startWorkers(bool big) {
+    int helpers = big ? qBound(1, QThread::idealThreadCount(), MaxThreads) - 1 : 0;
+    for (int i = 0; i < helpers && m_collator; ++i) {
+        Collator copy = cloneCollator(m_collator.get());
+        if (!copy) {
+            helpers = i;
+            break;
+        }
+        m_collators.push_back(std::move(copy));
+    }
+    m_workers = std::make_unique<Workers>(helpers);
+}
+
+UCollator* FolderRead::collatorFor(int worker) const {
+    if (worker == 0 || size_t(worker) > m_collators.size()) return m_collator.get();
+    return m_collators[size_t(worker - 1)].get();
+}
+
+void FolderRead::post(std::unique_ptr<Chunk> chunk, bool big) {
+    if (!m_workers) startWorkers(big);
+    Chunk* c = chunk.get();
+    m_chunks.push_back(std::move(chunk));
+    m_workers->post([this, c](int worker) {
+        if (!m_stop.load(std::memory_order_relaxed))
+            readChunk(m_fd, m_wantFolders, collatorFor(worker), *c);
+    });
+}
+
+int FolderRead::readNames(DIR* dir, bool hidden) {
+    auto fresh = [] {
+        auto c = std::make_unique<Chunk>();
+        c->names.reserve(size_t(ChunkSize) * 32);
+        c->starts.reserve(size_t(ChunkSize));
+        return c;
+    };
+    auto chunk = fresh();
+    for (qsizetype seen = 0;; ++seen) {
+        if ((seen & 1023) == 0) {
+            poll();
+            if (m_stop) return 0;
+        }
+        errno = 0;
+        const dirent* d = readdir(dir);
+        if (!d) {
+            if (errno != 0) return errno;
+            break;
+        }
+        const char* n = d->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        if (!hidden && isHiddenName(n)) continue;
+        // The entry type spares a stat of items the listing leaves out anyway.
+        if (d->d_type == DT_DIR && !m_wantFolders) continue;
+        if (d->d_type != DT_DIR && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN && m_wantFolders)
+            continue;
+        chunk->starts.push_back(quint32(chunk->names.size()));
+        chunk->names.insert(chunk->names.end(), n, n + std::strlen(n) + 1);
+        if (qsizetype(chunk->starts.size()) == ChunkSize) {
+            post(std::move(chunk), true);
+            chunk = fresh();
+        }
+    }
+    if (!chunk->starts.empty()) post(std::move(chunk), false);
+    if (m_workers) m_workers->wait([this] { poll(); });
+    return 0;
+}
+
+// Pairwise, a round at a time.
+std::vector<Ref> FolderRead::merge() {
+    std::vector<Ref> order;
+    std::vector<size_t> runs{0}; // run boundaries in `order`
+    size_t total = 0;
+    for (const auto& c : m_chunks)
+        total += c->order.size();
+    order.reserve(total);
+    for (const auto& c : m_chunks) {
+        order.insert(order.end(), c->order.begin(), c->order.end());
+        runs.push_back(order.size());
+        std::vector<Ref>().swap(c->order);
+    }
+    std::vector<Ref> merged(order.size());
+    while (runs.size() > 2 && !m_stop) {
+        std::vector<size_t> next{0};
+        for (size_t i = 0; i + 1 < runs.size(); i += 2) {
+            const size_t a = runs[i];
+            const size_t m = runs[i + 1];
+            const size_t b = i + 2 < runs.size() ? runs[i + 2] : m;
+            next.push_back(b);
+            m_workers->post([&, a, m, b](int) {
+                std::merge(order.begin() + a, order.begin() + m, order.begin() + m,
+                           order.begin() + b, merged.begin() + a, refBefore);
+            });
+        }
+        m_workers->wait([this] { poll(); });
+        order.swap(merged);
+        runs = std::move(next);
+    }
+    return order;
+}
+
+std::vector<RowBlockPtr> FolderRead::pack(const std::vector<Ref>& order) {
+    const qsizetype total = qsizetype(order.size());
+    std::vector<RowBlockPtr> blocks;
+    for (qsizetype from = 0; from < total; from += Rows::BlockRows) {
+        const qsizetype end = qMin(total, from + Rows::BlockRows);
+        RowBlockPtr& block = blocks.emplace_back(std::make_shared<RowBlock>());
+        auto fill = [&order, b = block.get(), from, end](int) {
+            size_t bytes = 0;
+            for (qsizetype i = from; i < end; ++i)
+                bytes += order[size_t(i)].item->nameLength;
+            b->rows.reserve(size_t(end - from));
+            b->names.reserve(bytes);
+            for (qsizetype i = from; i < end; ++i)
+                b->add(order[size_t(i)].item->row, order[size_t(i)].name());
+        };
+        if (m_workers)
+            m_workers->post(fill);
+        else
+            fill(0);
+    }
+    if (m_workers) m_workers->wait();
+    return blocks;
 }
 
 } // namespace
 
 void sortEntries(Entries& entries, const QLocale& locale) {
     Collator c = openCollator(locale);
+    // Keys are most of the cost of ordering a big folder; make them on
+    // several cores, each with its own copy of the collator.
+    const qsizetype n = entries.size();
+    std::vector<std::vector<unsigned char>> keys(static_cast<size_t>(n));
     if (c) {
-        // Keys are most of the cost of ordering a big folder; make them on
-        // several cores, each with its own copy of the collator.
-        const qsizetype n = entries.size();
-        const qsizetype parts = n < 8192
-                                    ? 1
-                                    : qBound(qsizetype(1), qsizetype(QThread::idealThreadCount()),
-                                             qsizetype(MaxThreads));
-        auto fill = [&entries, n, parts](UCollator* col, qsizetype part) {
-            for (qsizetype i = part * n / parts, end = (part + 1) * n / parts; i < end; ++i)
-                if (entries[i].sortKey.isEmpty())
-                    entries[i].sortKey = keyOf(col, entries[i].display);
-        };
-        entries.detach();
-        std::vector<std::thread> workers;
         std::vector<Collator> copies;
-        for (qsizetype part = 1; part < parts; ++part) {
-            copies.push_back(cloneCollator(c.get()));
-            if (!copies.back()) {
-                copies.pop_back();
-                break;
-            }
+        const int wanted = n < 8192 ? 1 : qBound(1, QThread::idealThreadCount(), MaxThreads);
+        for (int part = 1; part < wanted; ++part) {
+            Collator copy = cloneCollator(c.get());
+            if (!copy) break;
+            copies.push_back(std::move(copy));
         }
-        const qsizetype used = qsizetype(copies.size()) + 1;
-        if (used != parts) {
-            for (qsizetype part = 0; part < parts; ++part)
-                fill(c.get(), part);
-        } else {
-            for (qsizetype part = 1; part < parts; ++part)
-                workers.emplace_back(fill, copies[size_t(part - 1)].get(), part);
-            fill(c.get(), 0);
-            for (std::thread& t : workers)
-                t.join();
-        }
+        const int parts = int(copies.size()) + 1;
+        Workers workers(parts - 1);
+        for (int part = 0; part < parts; ++part)
+            workers.post([&, part](int worker) {
+                UCollator* col = worker == 0 ? c.get() : copies[size_t(worker - 1)].get();
+                for (qsizetype i = part * n / parts, end = (part + 1) * n / parts; i < end; ++i)
+                    appendKey(col, entries[i].name, keys[size_t(i)]);
+            });
+        workers.wait();
     }
-    std::vector<qsizetype> order(entries.size());
+    std::vector<qsizetype> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](qsizetype a, qsizetype b) { return before(entries[a], entries[b]); });
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        if (keys[size_t(a)] != keys[size_t(b)]) return keys[size_t(a)] < keys[size_t(b)];
+        return entries[a].name < entries[b].name;
+    });
     Entries sorted;
-    sorted.reserve(entries.size());
+    sorted.reserve(n);
     for (qsizetype i : order)
         sorted.append(std::move(entries[i]));
     entries = std::move(sorted);
@@ -324,168 +391,52 @@ void sortEntries(Entries& entries) {
 
 namespace detail {
 
-// Reading a big folder is mostly stat, which is CPU work in the kernel, then
-// decoding and collation keys. readdir runs on the calling thread and hands
-// chunks of names to a few helpers that stat, decode, key and sort each chunk;
-// the sorted chunks are merged and moved into the batches, also in parallel.
 BatchedRead readFolderBatches(const QByteArray& path, Listing what, bool hidden,
-                              const std::function<bool()>& cancelled, qsizetype batchSize) {
+                              const std::function<bool()>& cancelled) {
     BatchedRead r;
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        r.ok = false;
-        r.error = errno;
-        return r;
-    }
-    std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
+    std::unique_ptr<DIR, DirCloser> dir(fd < 0 ? nullptr : fdopendir(fd));
     if (!dir) {
         r.ok = false;
         r.error = errno;
-        ::close(fd);
+        if (fd >= 0) ::close(fd);
         return r;
     }
-    const bool wantFolders = what == Listing::Folders;
-    const Collator collator = openCollator(QLocale::system());
-
-    // Set once the caller gives up; tasks that have not begun then do nothing.
-    std::atomic<bool> stop = false;
-    const auto poll = [&] {
-        if (cancelled && !stop.load(std::memory_order_relaxed) && cancelled()) stop = true;
-    };
-
-    // Helpers start with the first full chunk, so a small folder spawns none.
-    std::vector<Collator> collators;
-    std::unique_ptr<Crew> crew;
-    std::vector<std::unique_ptr<Chunk>> chunks;
-    auto startCrew = [&](bool big) {
-        int helpers = big ? qBound(1, QThread::idealThreadCount(), MaxThreads) - 1 : 0;
-        for (int i = 0; i < helpers; ++i) {
-            if (!collator) break; // keys are all empty then: no collator needed
-            collators.push_back(cloneCollator(collator.get()));
-            if (!collators.back()) {
-                collators.pop_back();
-                helpers = i;
-                break;
-            }
-        }
-        crew = std::make_unique<Crew>(helpers);
-    };
-    auto collatorFor = [&](int worker) -> UCollator* {
-        if (worker == 0 || size_t(worker) > collators.size()) return collator.get();
-        return collators[size_t(worker - 1)].get();
-    };
-    auto post = [&](std::unique_ptr<Chunk> c, bool big) {
-        if (!crew) startCrew(big);
-        Chunk* chunk = c.get();
-        chunks.push_back(std::move(c));
-        crew->post([&, chunk](int worker) {
-            if (!stop.load(std::memory_order_relaxed))
-                readChunk(fd, wantFolders, collatorFor(worker), *chunk);
-        });
-    };
-    auto fail = [&](int error) {
-        stop = true;
-        if (crew) crew->wait({});
-        BatchedRead failed;
-        failed.ok = false;
-        failed.error = error;
-        return failed;
-    };
-
-    auto chunk = std::make_unique<Chunk>();
-    chunk->names.reserve(size_t(ChunkSize) * 32);
-    chunk->starts.reserve(size_t(ChunkSize));
-    for (qsizetype seen = 0;; ++seen) {
-        if ((seen & 1023) == 0) {
-            poll();
-            if (stop) {
-                if (crew) crew->wait({});
-                return {};
-            }
-        }
-        errno = 0;
-        const dirent* d = readdir(dir.get());
-        if (!d) {
-            if (errno != 0) return fail(errno);
-            break;
-        }
-        const char* n = d->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        if (!hidden && isHiddenName(n)) continue;
-        // The entry type spares a stat of items the listing leaves out anyway.
-        if (d->d_type == DT_DIR && !wantFolders) continue;
-        if (d->d_type != DT_DIR && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN && wantFolders)
-            continue;
-        chunk->starts.push_back(quint32(chunk->names.size()));
-        chunk->names.insert(chunk->names.end(), n, n + std::strlen(n) + 1);
-        if (qsizetype(chunk->starts.size()) == ChunkSize) {
-            post(std::move(chunk), true);
-            chunk = std::make_unique<Chunk>();
-            chunk->names.reserve(size_t(ChunkSize) * 32);
-            chunk->starts.reserve(size_t(ChunkSize));
-        }
+    FolderRead read(fd, what, cancelled);
+    if (const int error = read.readNames(dir.get(), hidden); error != 0) {
+        r.ok = false;
+        r.error = error;
+        return r;
     }
-    if (!chunk->starts.empty()) post(std::move(chunk), false);
-    if (crew) crew->wait(poll);
-    if (stop) return {};
-
-    // Merge the sorted chunks pairwise, a round at a time.
-    std::vector<Ref> order;
-    std::vector<size_t> runs{0}; // run boundaries in `order`
-    for (const auto& c : chunks) {
-        order.insert(order.end(), c->order.begin(), c->order.end());
-        runs.push_back(order.size());
-    }
-    std::vector<Ref> merged(order.size());
-    while (runs.size() > 2) {
-        std::vector<size_t> next{0};
-        for (size_t i = 0; i + 1 < runs.size(); i += 2) {
-            const size_t a = runs[i];
-            const size_t m = runs[i + 1];
-            const size_t b = i + 2 < runs.size() ? runs[i + 2] : m;
-            next.push_back(b);
-            crew->post([&, a, m, b](int) {
-                std::merge(order.begin() + a, order.begin() + m, order.begin() + m,
-                           order.begin() + b, merged.begin() + a, refBefore);
-            });
-        }
-        crew->wait(poll);
-        if (stop) return {};
-        order.swap(merged);
-        runs = std::move(next);
-    }
-
-    // Move the entries into their batches.
-    const qsizetype total = qsizetype(order.size());
-    const qsizetype perBatch = batchSize > 0 ? batchSize : qMax<qsizetype>(1, total);
-    constexpr qsizetype Stretch = 8192;
-    for (qsizetype from = 0; from < total; from += perBatch) {
-        Entries& batch = r.batches.emplace_back();
-        batch.resize(qMin(perBatch, total - from));
-        Entry* to = batch.data();
-        for (qsizetype at = 0; at < batch.size(); at += Stretch) {
-            const qsizetype end = qMin(batch.size(), at + Stretch);
-            auto move = [&order, to, from, at, end](int) {
-                for (qsizetype i = at; i < end; ++i)
-                    to[i] = std::move(*order[size_t(from + i)].entry);
-            };
-            if (crew)
-                crew->post(move);
-            else
-                move(0);
-        }
-    }
-    if (crew) crew->wait({});
+    if (read.stopped()) return {};
+    const std::vector<Ref> order = read.merge();
+    if (read.stopped()) return {};
+    r.blocks = read.pack(order);
     return r;
 }
 
 ReadResult readFolder(const QByteArray& path, Listing what, bool hidden,
                       const std::function<bool()>& cancelled) {
-    BatchedRead b = readFolderBatches(path, what, hidden, cancelled, 0);
+    BatchedRead b = readFolderBatches(path, what, hidden, cancelled);
     ReadResult r;
     r.ok = b.ok;
     r.error = b.error;
-    if (!b.batches.empty()) r.entries = std::move(b.batches.front());
+    for (const RowBlockPtr& block : b.blocks) {
+        for (qsizetype i = 0; i < block->size(); ++i) {
+            const Row& row = block->rows[size_t(i)];
+            Entry e;
+            e.name = block->name(i).toByteArray();
+            e.display = decodeName(e.name);
+            e.size = row.size;
+            e.mtime = row.mtime;
+            e.mode = row.mode;
+            e.folder = row.folder();
+            e.hidden = isHiddenName(e.name.constData());
+            e.link = row.link();
+            e.broken = row.broken();
+            r.entries.append(std::move(e));
+        }
+    }
     return r;
 }
 

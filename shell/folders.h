@@ -21,7 +21,7 @@ struct ReadResult {
 ReadResult readFolder(const QByteArray& path, Listing what, bool hidden);
 
 // Sorts entries in name order: natural, case-insensitive for the user's locale,
-// ties broken on the raw bytes. Fills sortKey where it is empty.
+// ties broken on the raw bytes.
 void sortEntries(Entries& entries);
 // The same for a given locale (the C locale borrows a natural order).
 void sortEntries(Entries& entries, const QLocale& locale);

@@ -1,9 +1,9 @@
 #include "shell/icons.h"
+#include "shell/types.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QMimeDatabase>
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -84,36 +84,18 @@ QIcon themed(const QStringList& names, bool folder) {
     return drawn(folder);
 }
 
-struct Cache {
-    QMimeDatabase db;
-    QHash<QString, QMimeType> typeByName; // display name -> its type
-    QHash<QString, QIcon> iconByType;
-    QHash<QString, QString> commentByType;
-    QHash<int, QIcon> standard;
-
-    QMimeType typeOf(const QString& display) {
-        auto it = typeByName.constFind(display);
-        if (it != typeByName.constEnd()) return *it;
-        if (typeByName.size() > 50000) typeByName.clear();
-        // On the name only: listing never reads a file's content.
-        const QMimeType t = db.mimeTypeForFile(display, QMimeDatabase::MatchExtension);
-        typeByName.insert(display, t);
-        return t;
-    }
-};
-
 // Icons belong to the UI thread, as does this cache.
-Cache& cache() {
-    static Cache c;
-    return c;
+QHash<int, QIcon>& standardIcons() {
+    static QHash<int, QIcon> icons;
+    return icons;
 }
 
 } // namespace
 
 QIcon Icons::standard(Standard which) {
-    Cache& c = cache();
-    auto it = c.standard.constFind(which);
-    if (it != c.standard.constEnd()) return *it;
+    QHash<int, QIcon>& cache = standardIcons();
+    auto it = cache.constFind(which);
+    if (it != cache.constEnd()) return *it;
     QStringList names;
     bool folder = true;
     switch (which) {
@@ -140,32 +122,20 @@ QIcon Icons::standard(Standard which) {
         break;
     }
     const QIcon icon = themed(names, folder);
-    c.standard.insert(which, icon);
+    cache.insert(which, icon);
     return icon;
 }
 
 QIcon Icons::forFile(const QString& display, bool brokenLink) {
-    Cache& c = cache();
-    const QString type = brokenLink ? QStringLiteral("inode/symlink") : c.typeOf(display).name();
-    auto it = c.iconByType.constFind(type);
-    if (it != c.iconByType.constEnd()) return *it;
-    const QMimeType mime = c.db.mimeTypeForName(type);
-    QStringList names{mime.iconName(), mime.genericIconName()};
-    if (brokenLink) names << QStringLiteral("emblem-symbolic-link");
-    names << QStringLiteral("text-x-generic") << QStringLiteral("unknown");
-    const QIcon icon = themed(names, false);
-    c.iconByType.insert(type, icon);
-    return icon;
+    return Types::icon(brokenLink ? Types::BrokenLink : Types::byName(display));
 }
 
 QString Icons::typeName(const QString& display) {
-    Cache& c = cache();
-    const QMimeType mime = c.typeOf(display);
-    auto it = c.commentByType.constFind(mime.name());
-    if (it != c.commentByType.constEnd()) return *it;
-    const QString comment = mime.comment();
-    c.commentByType.insert(mime.name(), comment);
-    return comment;
+    return Types::comment(Types::byName(display));
+}
+
+QIcon Icons::fromTheme(const QStringList& names) {
+    return themed(names, false);
 }
 
 } // namespace shell

@@ -1,11 +1,12 @@
 #pragma once
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 namespace shell {
 
-// Icons from the installed theme, cached per MIME type. The type is matched
-// on the name only; content is never read while listing.
+// Icons from the installed theme. File types and their icons are in the
+// table of types (shell/types.h); these are the same by name.
 class Icons {
 public:
     enum Standard { Folder, OpenFolder, Desktop, Computer, Home, Drive };
@@ -15,6 +16,8 @@ public:
     static QIcon forFile(const QString& display, bool brokenLink = false);
     // MIME description in the user's language ("Тип" column), by name.
     static QString typeName(const QString& display);
+    // The first of `names` the theme has, else a plain page of our own.
+    static QIcon fromTheme(const QStringList& names);
 };
 
 } // namespace shell

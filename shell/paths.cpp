@@ -2,37 +2,51 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace shell {
 
-namespace {
-
-// Control characters would break a one-line label; show them as their
-// visible pictures instead (U+2400 block), C1 controls as the replacement mark.
-void makePrintable(QString& s) {
-    for (QChar& c : s) {
-        const char16_t u = c.unicode();
-        if (u < 0x20)
-            c = QChar(char16_t(0x2400 + u));
-        else if (u == 0x7f)
-            c = QChar(char16_t(0x2421));
-        else if (u >= 0x80 && u < 0xa0)
-            c = QChar(char16_t(0xfffd));
-    }
+char32_t shownChar(char32_t c) {
+    // Control characters would break a one-line label; show them as their
+    // visible pictures instead (U+2400 block), C1 controls as the replacement mark.
+    if (c < 0x20) return 0x2400 + c;
+    if (c == 0x7f) return 0x2421;
+    if (c >= 0x80 && c < 0xa0) return 0xfffd;
+    return c;
 }
 
-} // namespace
-
-QString decodeName(QByteArrayView bytes) {
+qsizetype decodeNameInto(QByteArrayView bytes, char16_t* out) {
+    // Most names are printable ASCII, which every decoding leaves as it is.
+    bool plain = true;
+    for (const char c : bytes)
+        plain = plain && c >= 0x20 && c < 0x7f;
+    if (plain) {
+        std::copy(bytes.begin(), bytes.end(), out);
+        return bytes.size();
+    }
+    QChar* const to = reinterpret_cast<QChar*>(out);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString s = utf8.decode(bytes);
+    QChar* end = utf8.appendToBuffer(to, bytes);
     if (utf8.hasError()) {
         QStringDecoder cp1251("windows-1251", QStringDecoder::Flag::Stateless);
-        if (cp1251.isValid())
-            s = cp1251.decode(bytes);
-        else
-            s = QString::fromLatin1(bytes);
+        if (cp1251.isValid()) {
+            end = cp1251.appendToBuffer(to, bytes);
+        } else {
+            end = to;
+            for (const char c : bytes)
+                *end++ = QChar(char16_t(static_cast<unsigned char>(c)));
+        }
     }
-    makePrintable(s);
+    // Every character decoded here is in the BMP or a surrogate, none of
+    // which shownChar changes but the controls.
+    for (QChar* c = to; c != end; ++c)
+        *c = QChar(char16_t(shownChar(c->unicode())));
+    return end - to;
+}
+
+QString decodeName(QByteArrayView bytes) {
+    QString s(bytes.size(), Qt::Uninitialized);
+    s.truncate(decodeNameInto(bytes, reinterpret_cast<char16_t*>(s.data())));
     return s;
 }
 

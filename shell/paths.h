@@ -8,6 +8,11 @@ namespace shell {
 
 // Display form of a name or path: UTF-8 where valid, else Windows-1251.
 QString decodeName(QByteArrayView bytes);
+// The same into `out`, which has room for bytes.size() characters; returns
+// how many it wrote. For work that must not allocate for every name.
+qsizetype decodeNameInto(QByteArrayView bytes, char16_t* out);
+// A character as a decoded name shows it: control characters as pictures.
+char32_t shownChar(char32_t c);
 
 // The part after the last "/"; the whole path when it has none.
 QByteArray fileName(QByteArrayView path);

@@ -1,5 +1,6 @@
 #include "shell/reader.h"
 #include "shell/folders_p.h"
+#include "shell/memory.h"
 
 #include <QPointer>
 #include <QThread>
@@ -9,14 +10,6 @@
 
 namespace shell {
 
-namespace {
-
-// Enough to fill a screen many times over, small enough that handing one
-// batch to a view never stalls the UI thread noticeably.
-constexpr qsizetype BatchSize = 2000;
-
-} // namespace
-
 struct FolderReader::State {
     QThread thread;
     std::unique_ptr<QObject> worker; // lives on `thread`
@@ -25,7 +18,7 @@ struct FolderReader::State {
     std::shared_ptr<std::atomic<quint64>> generation = std::make_shared<std::atomic<quint64>>(0);
     bool busy = false;
     // The read being handed over, batch by batch.
-    std::vector<Entries> pending;
+    std::vector<RowBlockPtr> pending;
     size_t next = 0;
     bool ok = true;
     int error = 0;
@@ -33,11 +26,6 @@ struct FolderReader::State {
 };
 
 FolderReader::FolderReader(QObject* parent) : QObject(parent), d(std::make_unique<State>()) {
-    static const int registered = [] {
-        qRegisterMetaType<shell::Entries>("shell::Entries");
-        return 0;
-    }();
-    Q_UNUSED(registered);
     d->worker = std::make_unique<QObject>();
     d->worker->moveToThread(&d->thread);
     d->thread.setObjectName(QStringLiteral("FolderReader"));
@@ -48,7 +36,7 @@ FolderReader::FolderReader(QObject* parent) : QObject(parent), d(std::make_uniqu
     d->deliver.setInterval(0);
     connect(&d->deliver, &QTimer::timeout, this, [this] {
         if (d->next < d->pending.size()) {
-            const Entries part = std::move(d->pending[d->next]);
+            const RowBlockPtr part = std::move(d->pending[d->next]);
             ++d->next;
             const quint64 gen = d->generation->load();
             emit batch(part);
@@ -86,7 +74,10 @@ void FolderReader::start(const QByteArray& path, Listing what, bool hidden) {
         [self, generation, gen, path, what, hidden] {
             if (generation->load() != gen) return;
             detail::BatchedRead r = detail::readFolderBatches(
-                path, what, hidden, [&] { return generation->load() != gen; }, BatchSize);
+                path, what, hidden, [&] { return generation->load() != gen; });
+            // The read's own records are gone now, and the rows of a folder
+            // left meanwhile: give their memory back to the system.
+            returnFreeMemory();
             if (generation->load() != gen) return;
             // `self` is only looked at on its own thread; the reader waits for
             // this thread before it goes, so the queued call finds it or is dropped.
@@ -94,7 +85,7 @@ void FolderReader::start(const QByteArray& path, Listing what, bool hidden) {
                 self.data(),
                 [self, gen, r = std::move(r)]() mutable {
                     if (!self || self->d->generation->load() != gen) return;
-                    self->d->pending = std::move(r.batches);
+                    self->d->pending = std::move(r.blocks);
                     self->d->next = 0;
                     self->d->ok = r.ok;
                     self->d->error = r.error;

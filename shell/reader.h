@@ -1,5 +1,6 @@
 #pragma once
 #include "shell/folders.h"
+#include "shell/rows.h"
 #include <QObject>
 #include <memory>
 
@@ -19,9 +20,10 @@ public:
     bool busy() const;
 
 signals:
-    // First batch of a read comes after started(); batches are in name order.
+    // First batch of a read comes after started(); batches are in name order,
+    // each of Rows::BlockRows rows but the last, ready for Rows::append.
     void started();
-    void batch(const shell::Entries& entries);
+    void batch(const shell::RowBlockPtr& rows);
     void finished(bool ok, int error);
 
 private:

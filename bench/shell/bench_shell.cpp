@@ -99,9 +99,9 @@ int main(int argc, char** argv) {
         shell::FolderReader r;
         batches = 0;
         delivered = 0;
-        QObject::connect(&r, &shell::FolderReader::batch, [&](const shell::Entries& e) {
+        QObject::connect(&r, &shell::FolderReader::batch, [&](const shell::RowBlockPtr& b) {
             ++batches;
-            delivered += e.size();
+            delivered += b->size();
         });
         QObject::connect(&r, &shell::FolderReader::finished, &app, [&] { app.exit(0); });
         QElapsedTimer t;

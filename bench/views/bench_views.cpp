@@ -4,6 +4,12 @@
 // timer on the UI thread runs meanwhile (the worst stall).
 //
 //   QT_QPA_PLATFORM=offscreen bench_views [folder for the fixtures]
+//   QT_QPA_PLATFORM=offscreen bench_views --million [folder for the fixture]
+//
+// The second form shows a folder of 1,000,000 files in the large-icon and
+// report styles, then scrolls to its end and types the name of its last file
+// (bench/million/run.sh runs it on the whole machine and on two cores).
+#include "../common/bigfolders.h"
 #include "controls/shelllist.h"
 #include "look/styles.h"
 #include "shell/folders.h"
@@ -12,7 +18,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QScrollBar>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -27,53 +35,7 @@
 
 namespace {
 
-const char* const kSuffixes[] = {".txt", ".jpg", ".pdf", ".cpp", ".tar.gz", ".odt", "", ".mp3"};
-
-int countEntries(const QByteArray& dir) {
-    DIR* d = ::opendir(dir.constData());
-    if (!d) return -1;
-    int n = 0;
-    while (const dirent* e = ::readdir(d))
-        if (e->d_name[0] != '.' || (e->d_name[1] && (e->d_name[1] != '.' || e->d_name[2]))) ++n;
-    ::closedir(d);
-    return n;
-}
-
-// A folder of `count` empty files with a mix of types, made once and kept.
-QByteArray fixture(const QByteArray& root, int count) {
-    const QByteArray dir = root + "/files-" + QByteArray::number(count);
-    if (countEntries(dir) == count) return dir;
-    ::mkdir(root.constData(), 0755);
-    ::mkdir(dir.constData(), 0755);
-    for (int i = 0; i < count; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/Файл %d%s", i, kSuffixes[i % 8]);
-        const QByteArray path = dir + name;
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0) ::close(fd);
-    }
-    return dir;
-}
-
-// readdir plus one stat per entry: what any listing has to do.
-double floorMs(const QByteArray& dir) {
-    QElapsedTimer t;
-    t.start();
-    DIR* d = ::opendir(dir.constData());
-    int n = 0;
-    struct stat st;
-    while (const dirent* e = ::readdir(d)) {
-        if (::fstatat(dirfd(d), e->d_name, &st, 0) == 0) ++n;
-    }
-    ::closedir(d);
-    (void)n;
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
 
 struct Run {
     double ms = 0;     // asked to show → painted with every item in
@@ -161,11 +123,70 @@ Run measure(ShellList& list, const QByteArray& dir) {
     return run;
 }
 
+// Types `name` into the list one key at a time, as a user would; returns the
+// worst time from a key to the list having moved and repainted.
+double typeName(ShellList& list, const QString& name, QString& landed) {
+    QAbstractItemView* view = list.currentView();
+    view->setFocus();
+    double worst = 0;
+    for (const QChar c : name) {
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view, &key);
+        view->viewport()->repaint();
+        worst = std::max(worst, double(t.nsecsElapsed()) / 1e6);
+    }
+    landed = list.itemText(list.currentView()->currentIndex().row());
+    return worst;
+}
+
+int million(const QByteArray& root) {
+    const QByteArray dir = bench::fixture(root, 1000000);
+    std::printf("%d cores\n", QThread::idealThreadCount());
+    const double floor = bench::floorOf(dir, 3);
+    std::printf("%d files: readdir + stat floor %.1f ms (one thread)\n", bench::countEntries(dir),
+                floor);
+    ShellList list;
+    list.resize(387, 464);
+    list.show();
+    std::printf("%-12s %10s %8s %10s %12s %10s %7s\n", "style", "shown ms", "ratio", "stall ms",
+                "scroll ms", "typing ms", "items");
+    for (const ShellList::ViewStyle style : {ShellList::LargeIcons, ShellList::Report}) {
+        list.setViewStyle(style);
+        std::vector<double> ms, stalls, scrolls, typing;
+        int items = 0;
+        QString landed;
+        for (int i = 0; i < 3; ++i) {
+            const Run r = measure(list, dir);
+            ms.push_back(r.ms);
+            stalls.push_back(r.stall);
+            scrolls.push_back(r.scroll);
+            items = r.items;
+            list.setSelectedIndex(-1);
+            list.currentView()->setCurrentIndex(list.currentView()->model()->index(0, 0));
+            typing.push_back(typeName(list, QStringLiteral("файл 999999"), landed));
+            QTest::qWait(500); // ends the typed search
+        }
+        const double m = median(ms);
+        std::printf("%-12s %10.1f %7.2fx %10.1f %12.1f %10.1f %7d  (typed to \"%s\")\n",
+                    style == ShellList::Report ? "report" : "large icons", m, m / floor,
+                    *std::max_element(stalls.begin(), stalls.end()),
+                    *std::max_element(scrolls.begin(), scrolls.end()),
+                    *std::max_element(typing.begin(), typing.end()), items,
+                    landed.toUtf8().constData());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QByteArray root = argc > 1 ? QByteArray(argv[1]) : QByteArray("/tmp/tv-bench-views");
+    const bool big = argc > 1 && QByteArray(argv[1]) == "--million";
+    const int at = big ? 2 : 1;
+    const QByteArray root = argc > at ? QByteArray(argv[at]) : QByteArray("/tmp/tv-bench-views");
     // A home of its own, so the list starts on a small desktop.
     ::mkdir(root.constData(), 0755);
     const QByteArray home = root + "/home";
@@ -176,23 +197,20 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     look::installLook();
+    if (big) return million(root);
     std::printf("making fixtures in %s (%d cores) ...\n", root.constData(),
                 QThread::idealThreadCount());
     std::fflush(stdout);
-    const QByteArray big = fixture(root, 100000);
-    const QByteArray small = fixture(root, 10000);
+    const QByteArray big100k = bench::fixture(root, 100000);
+    const QByteArray small = bench::fixture(root, 10000);
 
     ShellList list;
     list.resize(387, 464);
     list.show();
 
     const char* const styles[] = {"large icons", "small icons", "list", "report"};
-    for (const QByteArray& dir : {big, small}) {
-        std::vector<double> floors;
-        floorMs(dir); // warm the caches
-        for (int i = 0; i < 5; ++i)
-            floors.push_back(floorMs(dir));
-        const double floor = median(floors);
+    for (const QByteArray& dir : {big100k, small}) {
+        const double floor = bench::floorOf(dir, 5);
         std::vector<double> reads;
         for (int i = 0; i < 3; ++i) {
             QElapsedTimer t;
@@ -203,7 +221,7 @@ int main(int argc, char** argv) {
         const double read = median(reads);
         std::printf("\n%d files: readdir + stat floor %.1f ms; the shell's own read and sort "
                     "(worker thread) %.1f ms = %.2fx\n",
-                    countEntries(dir), floor, read, read / floor);
+                    bench::countEntries(dir), floor, read, read / floor);
         std::printf("%-12s %10s %8s %10s %12s %10s %10s %7s\n", "style", "shown ms", "ratio",
                     "stall ms", "scroll ms", "first ms", "all in ms", "items");
         for (int style = 0; style < 4; ++style) {

@@ -34,8 +34,6 @@ QList<QByteArray> names(const Entries& entries) {
 // The same entries ordered by sorting all of them at once, keys made afresh.
 QList<QByteArray> sortedAtOnce(Entries entries) {
     std::shuffle(entries.begin(), entries.end(), std::mt19937(7));
-    for (Entry& e : entries)
-        e.sortKey.clear();
     shell::sortEntries(entries);
     return names(entries);
 }
@@ -91,7 +89,6 @@ private slots:
             QVERIFY(!e.folder);
             QCOMPARE(e.broken, broken.contains(e.name));
             QCOMPARE(e.link, e.broken);
-            QVERIFY(!e.sortKey.isEmpty());
             QCOMPARE(e.size, e.broken ? qint64(std::strlen("nowhere")) : sizes.value(e.name, -1));
         }
 

@@ -125,23 +125,28 @@ private slots:
     }
 
     void rowTexts() {
-        shell::Entry file;
-        file.name = "notes.txt";
-        file.display = "notes.txt";
+        shell::Row file;
         file.size = 15;
         file.mtime = QDateTime(QDate(2024, 3, 5), QTime(14, 7)).toMSecsSinceEpoch();
-        QCOMPARE(shell::columnText(file, 0), QStringLiteral("notes.txt"));
-        QCOMPARE(shell::columnText(file, 1), QStringLiteral("15 байт"));
+        file.mode = 0100644;
+        shell::Row folder = file;
+        folder.mode = 040755;
+        auto block = std::make_shared<shell::RowBlock>();
+        block->add(file, "notes.txt");
+        block->add(folder, "folder.txt");
+        shell::Rows rows;
+        rows.append(block);
+
+        QCOMPARE(shell::columnText(rows, 0, 0), QStringLiteral("notes.txt"));
+        QCOMPARE(shell::columnText(rows, 0, 1), QStringLiteral("15 байт"));
         const QString plain = QMimeDatabase().mimeTypeForName("text/plain").comment();
         QVERIFY(!plain.isEmpty());
-        QCOMPARE(shell::columnText(file, 2), plain);
-        QCOMPARE(shell::columnText(file, 3), QStringLiteral("05.03.2024 14:07"));
-        QVERIFY(shell::columnText(file, 4).isEmpty());
+        QCOMPARE(shell::columnText(rows, 0, 2), plain);
+        QCOMPARE(shell::columnText(rows, 0, 3), QStringLiteral("05.03.2024 14:07"));
+        QVERIFY(shell::columnText(rows, 0, 4).isEmpty());
 
-        shell::Entry folder = file;
-        folder.folder = true;
-        QVERIFY(shell::columnText(folder, 1).isEmpty());
-        QCOMPARE(shell::columnText(folder, 2), QStringLiteral("Папка"));
+        QVERIFY(shell::columnText(rows, 1, 1).isEmpty());
+        QCOMPARE(shell::columnText(rows, 1, 2), QStringLiteral("Папка"));
     }
 };
 

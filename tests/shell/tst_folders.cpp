@@ -311,7 +311,6 @@ private slots:
         QCOMPARE(files[0].mtime, qint64(1700000000500));
         QVERIFY(S_ISREG(files[0].mode));
         QVERIFY(!files[0].folder && !files[0].link && !files[0].hidden);
-        QVERIFY(!files[0].sortKey.isEmpty());
     }
 
     // What decides a folder's expand button in the trees.

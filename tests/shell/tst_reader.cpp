@@ -8,7 +8,6 @@
 
 #include <cerrno>
 
-using shell::Entries;
 using shell::FolderReader;
 using shell::Listing;
 
@@ -23,11 +22,11 @@ struct Collected {
 
 void collect(FolderReader& reader, Collected& c) {
     QObject::connect(&reader, &FolderReader::started, [&c] { ++c.started; });
-    QObject::connect(&reader, &FolderReader::batch, [&c](const Entries& part) {
+    QObject::connect(&reader, &FolderReader::batch, [&c](const shell::RowBlockPtr& part) {
         if (c.batches == 0) c.startedBeforeFirst = c.started;
         ++c.batches;
-        for (const auto& e : part)
-            c.names.append(e.name);
+        for (qsizetype i = 0; i < part->size(); ++i)
+            c.names.append(part->name(i).toByteArray());
     });
 }
 
