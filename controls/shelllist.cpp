@@ -453,7 +453,9 @@ void ShellList::startRead(bool again) {
     m_next.clear();
     const bool fileSystem = m_place.hasPath();
     if (!again) {
+        const qsizetype dropped = m_model->rows.size();
         m_model->reset({}, fileSystem);
+        if (dropped > BigFolder) releaseLayout();
         applyColumns();
     }
     if (!fileSystem) {
@@ -487,6 +489,13 @@ void ShellList::onBatch(const shell::RowBlockPtr& block) {
     }
 }
 
+// The list view keeps the positions of as many items as it ever laid out,
+// until its layout is made anew, which only a change of its view mode does.
+void ShellList::releaseLayout() {
+    m_list->setViewMode(QListView::IconMode);
+    m_list->setViewMode(QListView::ListMode);
+}
+
 void ShellList::onFinished(bool) {
     if (!m_reading) return;
     m_reading = false;
@@ -498,7 +507,9 @@ void ShellList::onFinished(bool) {
             top.isValid() ? m_model->rows.name(top.row()).toByteArray() : QByteArray();
         const int sel = selectedIndex();
         const QByteArray keep = sel >= 0 ? m_model->rows.name(sel).toByteArray() : m_keepName;
+        const qsizetype before = m_model->rows.size();
         m_model->reset(std::move(m_next), true);
+        if (before > BigFolder && m_model->rows.size() < before / 2) releaseLayout();
         m_next.clear();
         const int topRow = topName.isEmpty() ? -1 : m_model->rowOf(topName);
         if (topRow >= 0) v->scrollTo(m_model->index(topRow, 0), QAbstractItemView::PositionAtTop);

@@ -104,6 +104,9 @@ private:
     void applyStyle();
     void applyColumns();
     void setBusy(bool on);
+    void releaseLayout();
+    // A folder whose layout is worth giving back when the list leaves it.
+    static constexpr qsizetype BigFolder = 20000;
 
     ShellListModel* m_model = nullptr;
     QItemSelectionModel* m_selection = nullptr;

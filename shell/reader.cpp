@@ -26,6 +26,7 @@ struct FolderReader::State {
 };
 
 FolderReader::FolderReader(QObject* parent) : QObject(parent), d(std::make_unique<State>()) {
+    keepMemoryLean();
     d->worker = std::make_unique<QObject>();
     d->worker->moveToThread(&d->thread);
     d->thread.setObjectName(QStringLiteral("FolderReader"));

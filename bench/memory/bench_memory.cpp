@@ -1,0 +1,105 @@
+// What the program holds in memory as it shows big folders: the whole window
+// set, its main window walking from a small desktop into folders of 10,000,
+// 100,000, 300,000 and 1,000,000 files and back each time. Prints the
+// resident memory fresh, each folder's cost per row above the program just
+// before it, and the resident memory back on the desktop against the fresh
+// figure, all measured in this run.
+//
+//   QT_QPA_PLATFORM=offscreen bench_memory [folder for the fixtures]
+#include "../common/bigfolders.h"
+#include "app/application.h"
+#include "app/windowset.h"
+#include "controls/shelllist.h"
+#include "controls/shellplace.h"
+#include "controls/shelltree.h"
+#include "forms/main.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+double rssMiB() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void settle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// As a click on the folder in the tree: the list and the selector follow.
+void go(TKorvane* main, const QByteArray& path) {
+    QEventLoop loop;
+    QObject::connect(main->Files, &ShellList::loaded, &loop, &QEventLoop::quit);
+    const shell::Place place = controls::placeForPath(path);
+    main->Dirs->showPlace(place);
+    emit main->Dirs->placeSelected(place);
+    if (main->Files->isReading()) loop.exec();
+    settle(300); // painted, deferred deletions done
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray root = argc > 1 ? QByteArray(argv[1]) : bench::dataRoot("/tmp/tv-bench-data");
+    // A home of its own with a small desktop.
+    const QByteArray home = root + "/home-memory";
+    ::mkdir(home.constData(), 0755);
+    ::mkdir((home + "/Desktop").constData(), 0755);
+    for (const char* name : {"/Desktop/notes.txt", "/Desktop/photo.jpg", "/Desktop/plan.pdf"})
+        if (const int fd = ::open((home + name).constData(), O_WRONLY | O_CREAT, 0644); fd >= 0)
+            ::close(fd);
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+
+    std::vector<QByteArray> folders;
+    for (int n : {10000, 100000, 300000, 1000000})
+        folders.push_back(bench::fixture(root, n));
+
+    Application app(argc, argv);
+    WindowSet windows;
+    TKorvane* main = forms().Korvane;
+    main->show();
+    const QByteArray desktop = main->Files->currentFolder();
+    go(main, desktop);
+    settle(1000);
+    const double fresh = rssMiB();
+    std::printf("%d cores; fresh, on the desktop: %.1f MiB resident\n", QThread::idealThreadCount(),
+                fresh);
+    double worstPerRow = 0;
+    double back = fresh;
+    for (const ShellList::ViewStyle style : {ShellList::LargeIcons, ShellList::Report}) {
+        main->Files->setViewStyle(style);
+        std::printf("\n%s\n%-10s %12s %12s %14s %14s\n",
+                    style == ShellList::Report ? "report" : "large icons", "files", "before MiB",
+                    "shown MiB", "bytes/row", "back MiB");
+        for (const QByteArray& dir : folders) {
+            const double before = rssMiB();
+            go(main, dir);
+            const double shown = rssMiB();
+            const int rows = main->Files->count();
+            const double perRow = (shown - before) * 1024 * 1024 / qMax(1, rows);
+            worstPerRow = qMax(worstPerRow, perRow);
+            go(main, desktop);
+            back = rssMiB();
+            std::printf("%-10d %12.1f %12.1f %14.0f %14.1f\n", rows, before, shown, perRow, back);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("worst bytes per shown row: %.0f (target <= 250) %s\n", worstPerRow,
+                worstPerRow <= 250 ? "MET" : "NOT MET");
+    std::printf("back on the desktop: %.1f MiB = %.2fx the fresh program (target <= 1.30) %s\n",
+                back, back / fresh, back / fresh <= 1.3 ? "MET" : "NOT MET");
+    return 0;
+}
