@@ -32,6 +32,14 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(rows.size());
     }
+    // The views ask for the index of every row when they lay out: without
+    // the base class's round of virtual calls.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+        if (parent.isValid() || row < 0 || row >= rows.size() || column < 0 ||
+            column >= m_columns.size())
+            return {};
+        return createIndex(row, column);
+    }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(m_columns.size());
     }
@@ -271,7 +279,8 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     m_list->setResizeMode(QListView::Adjust);
     m_list->setWrapping(true);
     m_list->setUniformItemSizes(true);
-    m_list->setLayoutMode(QListView::SinglePass);
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(100000);
     m_list->setSpacing(0);
 
     m_report->setItemDelegate(m_reportDelegate);

@@ -116,28 +116,34 @@ qsizetype Rows::find(QByteArrayView wanted) const {
 namespace {
 
 // The typed text, one character at a time: its case folding, and the UTF-8
-// forms of its case variants, which most names match byte for byte.
+// forms of its case variants, which most names match byte for byte. A form
+// is kept as its bytes in a word, compared under the mask of its length.
 struct Wanted {
     char32_t folded;
     int count = 0;
-    unsigned char length[6];
-    unsigned char bytes[6][4];
+    quint32 code[6];
+    quint32 mask[6];
+    int length[6];
 };
 
 std::vector<Wanted> wantedOf(const QString& prefix) {
     std::vector<Wanted> out;
     for (const char32_t c : prefix.toUcs4()) {
-        Wanted w{QChar::toCaseFolded(c), 0, {}, {}};
+        Wanted w{QChar::toCaseFolded(c), 0, {}, {}, {}};
         for (const char32_t v : {c, QChar::toLower(c), QChar::toUpper(c), QChar::toTitleCase(c),
                                  w.folded, QChar::toUpper(w.folded)}) {
             if (QChar::toCaseFolded(v) != w.folded || shownChar(v) != v) continue;
             const QByteArray form = QString::fromUcs4(&v, 1).toUtf8();
+            quint32 code = 0;
+            std::memcpy(&code, form.constData(), size_t(form.size()));
+            const quint32 mask = form.size() >= 4 ? ~0u : (1u << (8 * form.size())) - 1;
             bool seen = false;
             for (int k = 0; k < w.count; ++k)
-                seen = seen || QByteArrayView(w.bytes[k], w.length[k]) == form;
-            if (seen || form.size() > 4) continue;
-            std::memcpy(w.bytes[w.count], form.constData(), size_t(form.size()));
-            w.length[w.count++] = static_cast<unsigned char>(form.size());
+                seen = seen || (w.code[k] == code && w.mask[k] == mask);
+            if (seen) continue;
+            w.code[w.count] = code;
+            w.mask[w.count] = mask;
+            w.length[w.count++] = int(form.size());
         }
         out.push_back(w);
     }
@@ -161,13 +167,15 @@ bool startsWith(const unsigned char* p, qsizetype size, const std::vector<Wanted
     for (const Wanted& w : wanted) {
         const qsizetype left = size - at;
         if (left <= 0) return false;
+        quint32 bytes = 0;
+        if (left >= 4)
+            std::memcpy(&bytes, p + at, 4);
+        else
+            for (qsizetype i = 0; i < left; ++i)
+                bytes |= quint32(p[at + i]) << (8 * i);
         int k = 0;
-        for (; k < w.count; ++k) {
-            const int n = w.length[k];
-            if (n <= left && p[at] == w.bytes[k][0] &&
-                (n == 1 || std::memcmp(p + at + 1, w.bytes[k] + 1, size_t(n - 1)) == 0))
-                break;
-        }
+        while (k < w.count && ((bytes & w.mask[k]) != w.code[k] || w.length[k] > left))
+            ++k;
         if (k < w.count) {
             at += w.length[k];
             continue;

@@ -1,6 +1,7 @@
 #include "shell/workers.h"
 
 #include <chrono>
+#include <pthread.h>
 
 namespace shell::detail {
 
@@ -56,6 +57,7 @@ void Workers::wait(const std::function<void()>& poll) {
 }
 
 void Workers::loop(int self) {
+    pthread_setname_np(pthread_self(), "FolderWorker"); // as tools show it
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });

@@ -47,14 +47,18 @@ struct Run {
 };
 
 // Calls `done` once a paint of the view has finished after the list has
-// every item. No busy polling: a spinning UI thread would take a core from
+// every item and the view has laid them all out (a big folder is laid out
+// in batches). No busy polling: a spinning UI thread would take a core from
 // the reader and make the figures worse on few cores than any real use.
 class PaintWatch : public QObject {
 public:
     bool armed = false;
+    QAbstractItemView* view = nullptr;
     std::function<void()> done;
     bool eventFilter(QObject*, QEvent* e) override {
-        if (armed && e->type() == QEvent::Paint) {
+        const int rows = view->model()->rowCount();
+        if (armed && e->type() == QEvent::Paint &&
+            (rows == 0 || view->visualRect(view->model()->index(rows - 1, 0)).isValid())) {
             armed = false;
             QTimer::singleShot(0, this, [this] { done(); }); // after this paint
         }
@@ -73,6 +77,7 @@ Run measure(ShellList& list, const QByteArray& dir) {
     }
     QAbstractItemView* view = list.currentView();
     PaintWatch watch;
+    watch.view = view;
     view->viewport()->installEventFilter(&watch);
 
     Run run;

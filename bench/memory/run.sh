@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Memory held by the program as its main window walks from a small desktop
+# into folders of 10,000, 100,000, 300,000 and 1,000,000 files and back, in
+# the large-icon and the report style: resident memory fresh, bytes per shown
+# row above the program just before, and back on the desktop against fresh.
+# Targets: at most 250 bytes a row, back at most 1.3x fresh.
+#
+#   bench/memory/run.sh [BUILD_DIR]
+#
+# The folders are made once under TV_BENCH_DATA (see bench/million/run.sh).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$repo/build}" && pwd)
+bin=$build/bench/memory/bench_memory
+[ -x "$bin" ] || { echo "not built: $bin (cmake --build $build)" >&2; exit 2; }
+if [ -z "${TV_BENCH_DATA:-}" ]; then
+    if [ -w /work ]; then TV_BENCH_DATA=/work/bench-data; else TV_BENCH_DATA=/tmp/tv-bench-data; fi
+fi
+mkdir -p "$TV_BENCH_DATA"
+QT_QPA_PLATFORM=offscreen "$bin" "$TV_BENCH_DATA" 2>/dev/null

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# A folder of 1,000,000 files in the file list: painted against readdir plus
+# one stat per entry on one thread (the floor, measured in the same run), the
+# worst UI stall while it loads, scrolling to its end and typing the name of
+# its last file. Run on the whole machine, then on two cores (taskset -c 0,1);
+# targets: painted in at most 1.0x the floor on the whole machine and 1.3x on
+# two cores, no stall over 50 ms, scrolling and typing answered within 50 ms.
+#
+#   bench/million/run.sh [BUILD_DIR]
+#
+# The folder is made once (about a minute) under TV_BENCH_DATA, by default
+# /work/bench-data where /work is writable, else /tmp/tv-bench-data.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$repo/build}" && pwd)
+bin=$build/bench/views/bench_views
+[ -x "$bin" ] || { echo "not built: $bin (cmake --build $build)" >&2; exit 2; }
+if [ -z "${TV_BENCH_DATA:-}" ]; then
+    if [ -w /work ]; then TV_BENCH_DATA=/work/bench-data; else TV_BENCH_DATA=/tmp/tv-bench-data; fi
+fi
+mkdir -p "$TV_BENCH_DATA"
+export QT_QPA_PLATFORM=offscreen
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "-- the whole machine"
+"$bin" --million "$TV_BENCH_DATA" 2>/dev/null
+echo "-- two cores (taskset -c 0,1)"
+taskset -c 0,1 "$bin" --million "$TV_BENCH_DATA" 2>/dev/null
