@@ -10,9 +10,9 @@
 #include "app/application.h"
 #include "app/windowset.h"
 #include "controls/shelllist.h"
-#include "controls/shellplace.h"
 #include "controls/shelltree.h"
 #include "forms/main.h"
+#include "shell/places.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -41,7 +41,7 @@ void settle(int ms) {
 void go(TKorvane* main, const QByteArray& path) {
     QEventLoop loop;
     QObject::connect(main->Files, &ShellList::loaded, &loop, &QEventLoop::quit);
-    const shell::Place place = controls::placeForPath(path);
+    const shell::Place place = shell::placeForPath(path);
     main->Dirs->showPlace(place);
     emit main->Dirs->placeSelected(place);
     if (main->Files->isReading()) loop.exec();
