@@ -15,6 +15,7 @@ namespace {
 
 struct Collected {
     QList<QByteArray> names;
+    QList<qsizetype> sizes; // of the batches
     int batches = 0;
     int startedBeforeFirst = -1;
     int started = 0;
@@ -25,6 +26,7 @@ void collect(FolderReader& reader, Collected& c) {
     QObject::connect(&reader, &FolderReader::batch, [&c](const shell::RowBlockPtr& part) {
         if (c.batches == 0) c.startedBeforeFirst = c.started;
         ++c.batches;
+        c.sizes.append(part->size());
         for (qsizetype i = 0; i < part->size(); ++i)
             c.names.append(part->name(i).toByteArray());
     });
@@ -54,6 +56,9 @@ private slots:
         QCOMPARE(finished[0][0].toBool(), true);
         QCOMPARE(c.startedBeforeFirst, 1);
         QVERIFY2(c.batches > 1, "a big folder arrives in several batches");
+        // Each but the last as big as the list's blocks, which it keeps as they are.
+        for (qsizetype i = 0; i + 1 < c.sizes.size(); ++i)
+            QCOMPARE(c.sizes[i], shell::Rows::BlockRows);
         QCOMPARE(c.names.size(), count);
         for (int i = 0; i < count; ++i)
             QCOMPARE(c.names[i], "f" + QByteArray::number(i));
