@@ -7,15 +7,12 @@
 #
 #   bench/memory/run.sh [BUILD_DIR]
 #
-# The folders are made once under TV_BENCH_DATA (see bench/million/run.sh).
+# The folders are made once under TV_BENCH_DATA (see bench/common/data.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$repo/build}" && pwd)
 bin=$build/bench/memory/bench_memory
 [ -x "$bin" ] || { echo "not built: $bin (cmake --build $build)" >&2; exit 2; }
-if [ -z "${TV_BENCH_DATA:-}" ]; then
-    if [ -w /work ]; then TV_BENCH_DATA=/work/bench-data; else TV_BENCH_DATA=/tmp/tv-bench-data; fi
-fi
-mkdir -p "$TV_BENCH_DATA"
+source "$here/../common/data.sh"
 QT_QPA_PLATFORM=offscreen "$bin" "$TV_BENCH_DATA" 2>/dev/null

@@ -8,18 +8,14 @@
 #
 #   bench/million/run.sh [BUILD_DIR]
 #
-# The folder is made once (about a minute) under TV_BENCH_DATA, by default
-# /work/bench-data where /work is writable, else /tmp/tv-bench-data.
+# The folder is made once under TV_BENCH_DATA (see bench/common/data.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$repo/build}" && pwd)
 bin=$build/bench/views/bench_views
 [ -x "$bin" ] || { echo "not built: $bin (cmake --build $build)" >&2; exit 2; }
-if [ -z "${TV_BENCH_DATA:-}" ]; then
-    if [ -w /work ]; then TV_BENCH_DATA=/work/bench-data; else TV_BENCH_DATA=/tmp/tv-bench-data; fi
-fi
-mkdir -p "$TV_BENCH_DATA"
+source "$here/../common/data.sh"
 export QT_QPA_PLATFORM=offscreen
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "-- the whole machine"
