@@ -218,7 +218,7 @@ ShellCommandList ShellBindings::commandsFor(ShellTree* tree, const QModelIndex& 
         out.append({kEject, true, [c, id = place.volume] { c->eject(id); }});
     if (place.hasPath()) {
         const QByteArray path = place.path;
-        const bool fixed = ShellCommands::isFixed(place);
+        const bool fixed = shell::isFixed(place);
         if (!fixed) {
             out.append({kCut, true, [path] { ShellCommands::copyToClipboard({path}, true); }});
             out.append({kCopy, true, [path] { ShellCommands::copyToClipboard({path}, false); }});
@@ -290,7 +290,7 @@ void ShellBindings::startRename(ShellList* list, int item) {
 
 void ShellBindings::startRename(ShellTree* tree, const QModelIndex& node) {
     const shell::Place place = tree->placeAt(node);
-    if (!node.isValid() || ShellCommands::isFixed(place)) return;
+    if (!node.isValid() || shell::isFixed(place)) return;
     QPointer<ShellTree> guard(tree);
     openEditor(tree, node, place.display, true, [this, guard, place](const QString& name) {
         if (!guard) return;

@@ -51,15 +51,6 @@ void ShellCommands::keepInStep(ShellTree* tree) {
     m_trees.append(tree);
 }
 
-bool ShellCommands::isFixed(const shell::Place& place) {
-    if (place.kind != shell::Place::Folder) return true;
-    // The desktop's and home's folders also stand under other nodes.
-    QByteArray path = place.path;
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    return path == shell::desktopPath() || path == shell::homePath();
-}
-
 void ShellCommands::openFile(const QByteArray& path) {
     const shell::LaunchOutcome opened = shell::openWithDefault(path);
     if (!opened) fail(opened.message);
@@ -189,7 +180,7 @@ void ShellCommands::renameInList(ShellList* list, int item, const QString& newNa
 
 void ShellCommands::renameInTree(ShellTree* tree, const QModelIndex& node, const QString& newName) {
     const shell::Place place = tree->placeAt(node);
-    if (!node.isValid() || isFixed(place) || newName == place.display) return;
+    if (!node.isValid() || shell::isFixed(place) || newName == place.display) return;
     const shell::Place selected = tree->selectedPlace();
     const bool under = selected.hasPath() &&
                        (selected.path == place.path || selected.path.startsWith(place.path + "/"));

@@ -53,11 +53,6 @@ public:
     void renameInTree(ShellTree* tree, const QModelIndex& node, const QString& newName);
     static ShellProperties* showProperties(const shell::Place& place, QWidget* parent);
 
-    // Places whose name never changes and that are not deleted or cut:
-    // the desktop, the computer, home, volume roots (and the desktop's and
-    // home's folders wherever they appear).
-    static bool isFixed(const shell::Place& place);
-
 private:
     void rereadLists();
 

@@ -89,6 +89,14 @@ bool isUnder(const QByteArray& path, const QByteArray& folder) {
     return path == folder || (path.startsWith(folder) && path.at(folder.size()) == '/');
 }
 
+bool isFixed(const Place& place) {
+    if (place.kind != Place::Folder) return true;
+    QByteArray path = place.path;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path == desktopPath() || path == homePath();
+}
+
 QByteArray homePath() {
     QByteArray home = qgetenv("HOME");
     if (home.isEmpty()) {

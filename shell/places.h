@@ -61,6 +61,11 @@ Places chainFor(const Place& place);
 // The place as a view shows it: the desktop for the desktop folder itself.
 Place placeForPath(const QByteArray& path);
 
+// Places whose name never changes and that are not deleted or cut: the
+// desktop, the computer, home, volumes, and the desktop's and home's own
+// folders wherever they stand in the namespace.
+bool isFixed(const Place& place);
+
 // Whether the place's folder is still there (a place without a path always is).
 bool placeExists(const Place& place);
 

@@ -232,6 +232,21 @@ private slots:
         QCOMPARE(shell::nearestExisting(shell::computer()).kind, Place::Computer);
     }
 
+    // The names that never change, however a path reaches them.
+    void fixedPlaces() {
+        const QByteArray desk = shell::joinPath(home, "Desktop");
+        QVERIFY(fx::makeFolder(desk));
+        QVERIFY(fx::makeFolder(shell::joinPath(desk, "mine")));
+        Place deskFolder = shell::placeForPath(desk);
+        deskFolder.kind = Place::Folder; // where it stands under home
+        Place homeFolder = deskFolder;
+        homeFolder.path = home + "/";
+        for (const Place& p : {shell::desktop(), shell::computer(), shell::placeForPath(home),
+                               shell::placeForPath("/"), deskFolder, homeFolder})
+            QVERIFY2(shell::isFixed(p), p.path.constData());
+        QVERIFY(!shell::isFixed(shell::placeForPath(shell::joinPath(desk, "mine"))));
+    }
+
     void unreadableChildren() {
         Place p;
         p.kind = Place::Folder;
