@@ -2,19 +2,13 @@
 #include "controls/shellcommands.h"
 #include "controls/shelllist.h"
 #include "controls/shelltree.h"
-#include "shell/naming.h"
-#include "shell/rename.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QTreeView>
-
-#include <stdexcept>
 
 namespace {
 
@@ -55,7 +49,8 @@ QKeyCombination combination(const QKeyEvent* key) {
 QString entryForKey(const QKeyEvent* key) {
     const QKeyCombination pressed = combination(key);
     for (const Binding& b : kBindings)
-        if (b.key != QKeyCombination() && b.key == pressed) return b.text;
+        // F2 the menu only shows: it is the views' own key for their editor.
+        if (b.key != QKeyCombination() && b.key == pressed && b.text != kRename) return b.text;
     return {};
 }
 
@@ -70,59 +65,9 @@ QString menuLabel(const QString& text) {
     return text;
 }
 
-// Where the extension of a shown name starts, in characters.
-int extensionOf(const QString& name) {
-    const QByteArray bytes = name.toUtf8();
-    return int(QString::fromUtf8(bytes.first(shell::extensionStart(bytes))).size());
-}
-
-// The one-line editor over an item: Enter or leaving it applies, Esc cancels.
-class RenameEdit : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-    std::function<void(bool apply)> finish;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        switch (event->key()) {
-        case Qt::Key_Escape:
-            finish(false);
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            finish(true);
-            return;
-        default:
-            QLineEdit::keyPressEvent(event);
-        }
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        QLineEdit::focusOutEvent(event);
-        // The editor's own context menu takes the focus for a moment.
-        if (event->reason() != Qt::PopupFocusReason) finish(true);
-    }
-};
-
 } // namespace
 
-ShellBindings::ShellBindings(ShellCommands* commands) : QObject(commands), m_commands(commands) {
-    m_slowClick.setSingleShot(true);
-    connect(&m_slowClick, &QTimer::timeout, this, [this] {
-        const SlowClick armed = m_armed;
-        m_armed = {};
-        if (!armed.view || !armed.index.isValid()) return;
-        if (!armed.view->selectionModel()->isSelected(armed.index)) return;
-        if (ShellTree* tree = qobject_cast<ShellTree*>(armed.view.data())) {
-            startRename(tree, armed.index);
-            return;
-        }
-        if (ShellList* list = listOf(armed.view)) startRename(list, armed.index.row());
-    });
-}
-
-ShellBindings::~ShellBindings() {
-    closeEditor();
-}
+ShellBindings::ShellBindings(ShellCommands* commands) : QObject(commands), m_commands(commands) {}
 
 // ---- attaching ----
 
@@ -191,10 +136,12 @@ ShellCommandList ShellBindings::commandsFor(ShellList* list, int item) {
     out.append({kOpen, true, [path] { ShellCommands::openFile(path); }});
     out.append({kCut, true, [path] { ShellCommands::copyToClipboard({path}, true); }});
     out.append({kCopy, true, [path] { ShellCommands::copyToClipboard({path}, false); }});
-    out.append({kRename, true, [this, guard, path] {
+    out.append({kRename, true, [guard, path] {
                     if (!guard) return;
+                    QAbstractItemView* view = guard->currentView();
                     for (int i = 0; i < guard->count(); ++i)
-                        if (guard->itemPath(i) == path) return startRename(guard, i);
+                        if (guard->itemPath(i) == path)
+                            return view->edit(view->model()->index(i, 0));
                 }});
     out.append({kDelete, true, [c, guard, path] { c->trashFile(guard, path); }});
     shell::Place file;
@@ -226,8 +173,8 @@ ShellCommandList ShellBindings::commandsFor(ShellTree* tree, const QModelIndex& 
         out.append({kPaste, ShellCommands::clipboardHasFiles(),
                     [c, guard, at, path] { c->pasteInto(path, guard, at); }});
         if (!fixed) {
-            out.append({kRename, true, [this, guard, at] {
-                            if (guard && at.isValid()) startRename(guard, at);
+            out.append({kRename, true, [guard, at] {
+                            if (guard && at.isValid()) guard->edit(at);
                         }});
             out.append({kDelete, true, [c, guard, at, path] { c->trashFolder(guard, at, path); }});
         }
@@ -266,85 +213,6 @@ void ShellBindings::popup(const ShellCommandList& commands, const QPoint& global
     if (!chosen) return;
     const int at = int(menu.actions().indexOf(chosen));
     if (at >= 0 && at < commands.size()) commands[at].run();
-}
-
-// ---- rename in place ----
-
-void ShellBindings::startRename(ShellList* list, int item) {
-    if (!list->currentPlace().hasPath() || item < 0 || item >= list->count()) return;
-    QAbstractItemView* view = list->currentView();
-    const QModelIndex index = view->model()->index(item, 0);
-    const QByteArray path = list->itemPath(item);
-    QPointer<ShellList> guard(list);
-    openEditor(view, index, list->itemText(item), false, [this, guard, path](const QString& name) {
-        if (!guard) return;
-        // Found again by path: the list may have been read again meanwhile.
-        for (int i = 0; i < guard->count(); ++i)
-            if (guard->itemPath(i) == path) {
-                m_commands->renameInList(guard, i, name);
-                return;
-            }
-        throw std::runtime_error(shell::renameFailedText(name).toStdString());
-    });
-}
-
-void ShellBindings::startRename(ShellTree* tree, const QModelIndex& node) {
-    const shell::Place place = tree->placeAt(node);
-    if (!node.isValid() || shell::isFixed(place)) return;
-    QPointer<ShellTree> guard(tree);
-    openEditor(tree, node, place.display, true, [this, guard, place](const QString& name) {
-        if (!guard) return;
-        const QModelIndex now = guard->indexOf(place);
-        if (!now.isValid()) throw std::runtime_error(shell::renameFailedText(name).toStdString());
-        m_commands->renameInTree(guard, now, name);
-    });
-}
-
-void ShellBindings::openEditor(QAbstractItemView* view, const QModelIndex& index,
-                               const QString& name, bool folder,
-                               std::function<void(const QString&)> apply) {
-    closeEditor();
-    m_armed = {};
-    m_slowClick.stop();
-    view->scrollTo(index);
-    auto* edit = new RenameEdit(view->viewport());
-    edit->setText(name);
-    edit->setFont(view->font());
-    const QFontMetrics fm(view->font());
-    QRect r = view->visualRect(index);
-    const QSize icon = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
-    const auto* listView = qobject_cast<QListView*>(view);
-    if (listView && icon.height() >= 32) {
-        // Large icons: the name is under the icon.
-        r = QRect(r.left(), r.top() + icon.height() + 4, qMax(r.width(), 100), fm.height() + 6);
-    } else {
-        r.setLeft(r.left() + icon.width() + 4);
-        r.setWidth(qMax(r.width(), fm.horizontalAdvance(name) + 24));
-        r.setHeight(qMax(r.height(), fm.height() + 4));
-    }
-    edit->setGeometry(r);
-    edit->setSelection(0, folder ? int(name.size()) : extensionOf(name));
-    QPointer<QAbstractItemView> back(view);
-    edit->finish = [this, edit, name, back, apply](bool ok) {
-        if (m_editor != edit) return; // already finished
-        const QString text = edit->text();
-        m_editor = nullptr;
-        edit->hide();
-        edit->deleteLater();
-        if (back) back->setFocus();
-        if (ok && text != name) apply(text);
-    };
-    m_editor = edit;
-    edit->show();
-    edit->setFocus();
-}
-
-void ShellBindings::closeEditor() {
-    if (QLineEdit* e = m_editor) {
-        m_editor = nullptr;
-        e->hide();
-        e->deleteLater();
-    }
 }
 
 // ---- keys and clicks ----
@@ -410,37 +278,13 @@ bool ShellBindings::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        ShellTree* tree = treeOf(watched);
-        if (tree && watched == tree->viewport() && mouse->button() == Qt::RightButton)
-            return true; // the menu is for the folder under the pointer; the selection stays
-        QObject* owner = watched->parent();
-        auto* view = qobject_cast<QAbstractItemView*>(owner);
-        if (!view || watched != view->viewport() || mouse->button() != Qt::LeftButton) break;
-        const QModelIndex at = view->indexAt(mouse->position().toPoint());
-        const QModelIndex row = at.isValid() ? at.sibling(at.row(), 0) : QModelIndex();
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            m_armed = {};
-            m_slowClick.stop();
-        } else if (event->type() == QEvent::MouseButtonPress) {
-            // A second click on the item already selected renames it, unless it
-            // turns out to be a double click.
-            m_slowClick.stop();
-            // On the item itself: a tree's expand button is not part of it.
-            const bool again = row.isValid() && mouse->modifiers() == Qt::NoModifier &&
-                               view->visualRect(at).contains(mouse->position().toPoint()) &&
-                               view->selectionModel()->isSelected(row) &&
-                               view->selectionModel()->currentIndex().siblingAtColumn(0) == row &&
-                               view->hasFocus() && !m_editor;
-            m_armed = again ? SlowClick{view, row} : SlowClick{};
-        } else if (m_armed.view == view && m_armed.index == row) {
-            m_slowClick.start(QApplication::doubleClickInterval() + 50);
-        } else {
-            m_armed = {};
-        }
+    case QEvent::MouseButtonDblClick:
+        // The menu is for the folder under the pointer; the selection stays.
+        if (ShellTree* tree = treeOf(watched);
+            tree && watched == tree->viewport() &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+            return true;
         break;
-    }
     default:
         break;
     }

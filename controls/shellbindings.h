@@ -1,20 +1,18 @@
 #pragma once
 // How the views reach the shell's commands: what each view's context menu
-// holds, with an accelerator on every entry; the keys (F2, Alt+Enter, Delete,
+// holds, with an accelerator on every entry; the keys (Alt+Enter, Delete,
 // Ctrl+C / Ctrl+X / Ctrl+V; Shift+Delete deletes for good after a question;
 // Shift+F10 and the menu key open the selected item's menu) and the mouse (a
-// right click on a tree leaves its selection, a slow second click renames).
-// Keys run the same entries the menus hold. Every view is attached the same
-// way; what a command does is ShellCommands'.
-#include <QLineEdit>
+// right click on a tree leaves its selection). Keys run the same entries the
+// menus hold. Every view is attached the same way; what a command does is
+// ShellCommands'. Renaming in place (F2, a slow second click) is the views'
+// own (controls/renaming).
 #include <QList>
 #include <QModelIndex>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <functional>
 
-class QAbstractItemView;
 class QKeyEvent;
 class ShellCommands;
 class ShellList;
@@ -32,7 +30,6 @@ class ShellBindings : public QObject {
 public:
     // Belongs to the commands it reaches.
     explicit ShellBindings(ShellCommands* commands);
-    ~ShellBindings() override;
 
     // Menus, keys and the mouse of a view; the commands keep it up to date.
     void attach(ShellList* list);
@@ -46,33 +43,16 @@ public:
     // Runs the command with that text; false when there is none or it is off.
     static bool run(const ShellCommandList& commands, const QString& text);
 
-    // Opens the in-place editor on an item; nothing for names that cannot
-    // change. The editor, while it is open.
-    void startRename(ShellList* list, int item);
-    void startRename(ShellTree* tree, const QModelIndex& node);
-    QLineEdit* renameEditor() const { return m_editor; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct SlowClick {
-        QPointer<QAbstractItemView> view;
-        QPersistentModelIndex index;
-    };
-
     void popup(const ShellCommandList& commands, const QPoint& globalPos, QWidget* parent);
     ShellList* listOf(QObject* watched) const;
     ShellTree* treeOf(QObject* watched) const;
     bool handleKey(QObject* watched, QKeyEvent* key);
-    void openEditor(QAbstractItemView* view, const QModelIndex& index, const QString& name,
-                    bool folder, std::function<void(const QString&)> apply);
-    void closeEditor();
 
     ShellCommands* m_commands;
     QList<QPointer<ShellList>> m_lists;
     QList<QPointer<ShellTree>> m_trees;
-    QPointer<QLineEdit> m_editor;
-    SlowClick m_armed;
-    QTimer m_slowClick;
 };

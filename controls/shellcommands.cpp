@@ -7,7 +7,6 @@
 #include "shell/launch.h"
 #include "shell/paste.h"
 #include "shell/paths.h"
-#include "shell/rename.h"
 #include "shell/trash.h"
 #include "shell/volumes.h"
 
@@ -155,47 +154,6 @@ void ShellCommands::trashFolder(ShellTree* tree, const QPersistentModelIndex& no
 void ShellCommands::rereadLists() {
     for (const QPointer<ShellList>& list : m_lists)
         if (list) list->reread();
-}
-
-void ShellCommands::renameInList(ShellList* list, int item, const QString& newName) {
-    if (!list->currentPlace().hasPath() || item < 0 || item >= list->count()) return;
-    const QByteArray path = list->itemPath(item);
-    if (newName == list->itemText(item)) return;
-    const shell::RenameOutcome r = shell::renameItem(path, newName.toUtf8());
-    if (!r) fail(shell::renameFailedText(newName));
-    // The renamed file is selected again once the list has read it.
-    QPointer<ShellList> guard(list);
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(list, &ShellList::loaded, this, [guard, once, newPath = r.newPath] {
-        QObject::disconnect(*once);
-        if (!guard) return;
-        for (int i = 0; i < guard->count(); ++i)
-            if (guard->itemPath(i) == newPath) {
-                guard->setSelectedIndex(i);
-                break;
-            }
-    });
-    list->reread();
-}
-
-void ShellCommands::renameInTree(ShellTree* tree, const QModelIndex& node, const QString& newName) {
-    const shell::Place place = tree->placeAt(node);
-    if (!node.isValid() || shell::isFixed(place) || newName == place.display) return;
-    const shell::Place selected = tree->selectedPlace();
-    const bool under = selected.hasPath() &&
-                       (selected.path == place.path || selected.path.startsWith(place.path + "/"));
-    const QPersistentModelIndex parent(node.parent());
-    const shell::RenameOutcome r = shell::renameItem(place.path, newName.toUtf8());
-    if (!r) fail(shell::renameFailedText(newName));
-    if (parent.isValid()) tree->refreshNode(parent);
-    if (under) {
-        // The selection goes along with the folder, and the views linked to
-        // the tree follow.
-        tree->showFolder(r.newPath + selected.path.mid(place.path.size()));
-        const QModelIndex now = tree->selectedNode();
-        tree->selectionModel()->clearSelection();
-        tree->selectionModel()->setCurrentIndex(now, QItemSelectionModel::ClearAndSelect);
-    }
 }
 
 ShellProperties* ShellCommands::showProperties(const shell::Place& place, QWidget* parent) {

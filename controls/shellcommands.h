@@ -1,6 +1,6 @@
 #pragma once
-// What the shell's commands do: the clipboard, paste, the Trash, rename,
-// opening and the properties, and which views re-read after them. Whatever
+// What the shell's commands do: the clipboard, paste, the Trash, opening,
+// ejecting and the properties, and which views re-read after them. Whatever
 // changes files goes through the file operation core; no window is raised
 // here but the question before the Trash and the properties window. How the
 // menus, keys and the mouse reach these is ShellBindings'.
@@ -49,8 +49,6 @@ public:
     // The same, then the folder's node goes and the lists read again.
     void trashFolder(ShellTree* tree, const QPersistentModelIndex& node, const QByteArray& path,
                      bool forGood = false);
-    void renameInList(ShellList* list, int item, const QString& newName);
-    void renameInTree(ShellTree* tree, const QModelIndex& node, const QString& newName);
     static ShellProperties* showProperties(const shell::Place& place, QWidget* parent);
 
 private:

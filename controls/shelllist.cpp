@@ -1,11 +1,12 @@
 #include "controls/shelllist.h"
+#include "controls/renaming.h"
 #include "controls/shellplace.h"
 #include "shell/columns.h"
 #include "shell/launch.h"
 #include "shell/paths.h"
 #include "shell/reader.h"
-#include "shell/volumes.h"
 #include "shell/types.h"
+#include "shell/volumes.h"
 #include "shell/watcher.h"
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -25,9 +26,12 @@
 // row is drawn.
 class ShellListModel : public QAbstractTableModel {
 public:
-    explicit ShellListModel(ShellList* owner) : QAbstractTableModel(owner), m_owner(owner) {}
+    using QAbstractTableModel::QAbstractTableModel;
 
     shell::Rows rows;
+    QByteArray folder; // where the rows are
+    // Told of a file renamed in place, with its new name.
+    std::function<void(const QByteArray& newName)> renamed;
 
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(rows.size());
@@ -71,14 +75,19 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid()) return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-        if (index.column() == 0 && m_owner->m_rename) f |= Qt::ItemIsEditable;
+        if (index.column() == 0) f |= Qt::ItemIsEditable;
         return f;
     }
+    // A name typed in place.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (role != Qt::EditRole || index.column() != 0 || index.row() >= rows.size()) return false;
         const QString name = value.toString();
         if (name == rows.display(index.row())) return false;
-        return m_owner->renameItem(index.row(), name);
+        const QByteArray path = shell::joinPath(folder, rows.name(index.row()));
+        const QByteArray newPath = controls::renameInPlace(path, name, this);
+        if (newPath.isEmpty()) return false;
+        if (renamed) renamed(shell::fileName(newPath));
+        return true;
     }
     // Typing a name searches the names themselves: going through data() for
     // each of a million rows would stall the list.
@@ -136,7 +145,6 @@ public:
     int rowOf(const QByteArray& name) const { return int(rows.find(name)); }
 
 private:
-    ShellList* m_owner;
     shell::Columns m_columns;
     QVector<int> m_source;
     bool m_fileSystem = true;
@@ -144,16 +152,16 @@ private:
 
 // Draws the items of one style: a fixed cell in the icon and list styles, and
 // grid lines in the report when asked.
-class ShellListDelegate : public QStyledItemDelegate {
+class ShellListDelegate : public NameDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit ShellListDelegate(QObject* parent) : NameDelegate(false, parent) {}
     bool large = true;
     bool report = false;
     bool grid = false;
     QSize cell;
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
+        NameDelegate::initStyleOption(option, index);
         if (large) {
             option->decorationPosition = QStyleOptionViewItem::Top;
             option->decorationAlignment = Qt::AlignHCenter | Qt::AlignTop;
@@ -189,11 +197,11 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         if (!report && cell.isValid()) return cell;
-        return QStyledItemDelegate::sizeHint(option, index);
+        return NameDelegate::sizeHint(option, index);
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
+        NameDelegate::paint(painter, option, index);
         if (report && grid) {
             painter->save();
             painter->setPen(option.palette.color(QPalette::Midlight).darker(115));
@@ -213,6 +221,10 @@ namespace {
 class ReportView : public QTreeView {
 public:
     using QTreeView::QTreeView;
+    // The name is edited whatever column was clicked.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        return QTreeView::edit(index.siblingAtColumn(0), trigger, event);
+    }
     void keyboardSearch(const QString& search) override {
         const QModelIndex cur = currentIndex();
         if (cur.isValid() && cur.column() != 0)
@@ -235,6 +247,11 @@ void keepHighlight(QAbstractItemView* view) {
 
 ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     m_model = new ShellListModel(this);
+    m_model->renamed = [this](const QByteArray& newName) {
+        // Once the editor has closed: the rows may not change under it.
+        QMetaObject::invokeMethod(
+            this, [this, newName] { rereadSelecting(newName); }, Qt::QueuedConnection);
+    };
     m_model->reset({}, true);
     m_selection = new QItemSelectionModel(m_model, this);
     m_reader = new shell::FolderReader(this);
@@ -256,7 +273,7 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
         delete own;
         v->setSelectionMode(QAbstractItemView::SingleSelection);
         v->setSelectionBehavior(QAbstractItemView::SelectRows);
-        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
         v->setContextMenuPolicy(Qt::CustomContextMenu);
         v->setTextElideMode(Qt::ElideRight);
         keepHighlight(v);
@@ -270,9 +287,15 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
         });
         connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& pos) {
             const QModelIndex at = v->indexAt(pos);
-            showContextMenu(at.isValid() ? at.row() : -1, v->viewport()->mapToGlobal(pos));
+            emit contextMenuRequested(at.isValid() ? at.row() : -1,
+                                      v->viewport()->mapToGlobal(pos));
         });
     }
+    for (ShellListDelegate* d : {m_listDelegate, m_reportDelegate})
+        connect(d, &QAbstractItemDelegate::closeEditor, this, [this] {
+            if (m_rereadAfterEdit)
+                QMetaObject::invokeMethod(this, &ShellList::reread, Qt::QueuedConnection);
+        });
     m_list->setItemDelegate(m_listDelegate);
     m_list->setViewMode(QListView::ListMode); // a static grid lays out 100,000 items at once
     m_list->setMovement(QListView::Static);
@@ -430,9 +453,22 @@ void ShellList::showFolder(const QByteArray& path) {
 
 void ShellList::reread() {
     const int sel = selectedIndex();
-    if (sel >= 0) m_keepName = m_model->rows.name(sel).toByteArray();
+    rereadSelecting(sel >= 0 ? m_model->rows.name(sel).toByteArray() : m_keepName);
+}
+
+void ShellList::rereadSelecting(const QByteArray& name) {
+    if (editing()) {
+        m_rereadAfterEdit = true;
+        return;
+    }
+    m_keepName = name;
     m_selection->clear(); // raises the change event for the item that was selected
     startRead(true);
+}
+
+// A name being typed in place: the rows stay as they are until it is done.
+bool ShellList::editing() const {
+    return m_listDelegate->editing() || m_reportDelegate->editing();
 }
 
 void ShellList::goUp() {
@@ -457,6 +493,8 @@ void ShellList::setWatching(bool on) {
 
 void ShellList::startRead(bool again) {
     m_again = again;
+    m_rereadAfterEdit = false;
+    m_model->folder = m_place.path;
     m_pending.clear();
     m_pendingRows = 0;
     m_next.clear();
@@ -508,6 +546,14 @@ void ShellList::releaseLayout() {
 void ShellList::onFinished(bool) {
     if (!m_reading) return;
     m_reading = false;
+    if (m_again && editing()) {
+        // Read again once the name is in.
+        m_next.clear();
+        m_again = false;
+        m_rereadAfterEdit = true;
+        setBusy(false);
+        return;
+    }
     if (m_again) {
         // Keep the same item at the top and the same one selected.
         QAbstractItemView* v = currentView();
@@ -578,24 +624,6 @@ void ShellList::setBusy(bool on) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
-}
-
-void ShellList::setRenameEnabled(bool on) {
-    m_rename = on;
-    const auto triggers =
-        on ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
-           : QAbstractItemView::NoEditTriggers;
-    m_list->setEditTriggers(triggers);
-    m_report->setEditTriggers(triggers);
-}
-
-bool ShellList::renameItem(int item, const QString& newName) {
-    emit renameRequested(item, newName);
-    return false;
-}
-
-void ShellList::showContextMenu(int item, const QPoint& globalPos) {
-    emit contextMenuRequested(item, globalPos);
 }
 
 bool ShellList::eventFilter(QObject* watched, QEvent* event) {

@@ -20,7 +20,6 @@ class VolumeWatcher;
 } // namespace shell
 
 class ShellList : public QWidget {
-    friend class ShellListModel;
     Q_OBJECT
 public:
     enum class ChangeKind { Text, Image, State };
@@ -69,10 +68,6 @@ public:
     QListView* listView() const { return m_list; }
     QTreeView* reportView() const { return m_report; }
 
-    // In-place editing of names (off until renaming is built on it).
-    void setRenameEnabled(bool on);
-    bool renameEnabled() const { return m_rename; }
-
 signals:
     // Every change of an item's state (selected, deselected, focused) and a
     // re-read clearing or restoring the selection; item -1 means all items.
@@ -81,20 +76,17 @@ signals:
     void placeChanged(const shell::Place& place);
     // A read has finished and every item is in the list.
     void loaded();
-    // Hooks for the file's context menu and for renaming in place.
+    // A right click on a file (item -1: on empty space), for its context menu.
     void contextMenuRequested(int item, const QPoint& globalPos);
-    void renameRequested(int item, const QString& newName);
 
 protected:
-    virtual void showContextMenu(int item, const QPoint& globalPos);
-    // Called with the name typed in place; true when the item was renamed.
-    // By default raises renameRequested and keeps the old name.
-    virtual bool renameItem(int item, const QString& newName);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void startRead(bool again);
+    void rereadSelecting(const QByteArray& name);
+    bool editing() const;
     void onBatch(const shell::RowBlockPtr& block);
     void onFinished(bool ok);
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
@@ -123,10 +115,10 @@ private:
     ViewStyle m_style = LargeIcons;
     bool m_headers = true;
     bool m_grid = false;
-    bool m_rename = false;
     bool m_watching = true;
     bool m_reading = false;
     bool m_again = false;                      // the read replaces the items at its end
+    bool m_rereadAfterEdit = false;            // a re-read waits for the name being typed
     bool m_busy = false;                       // the busy pointer is ours
     std::vector<shell::RowBlockPtr> m_pending; // rows read, not yet in the list
     qsizetype m_pendingRows = 0;

@@ -1,4 +1,5 @@
 #include "controls/shelltree.h"
+#include "controls/renaming.h"
 #include "controls/shellplace.h"
 #include "shell/subfolders.h"
 #include "shell/volumes.h"
@@ -34,16 +35,16 @@ void renumber(TreeNode* n, size_t from = 0) {
 }
 
 // Hides the selection highlight while the tree has no focus.
-class TreeDelegate : public QStyledItemDelegate {
+class TreeDelegate : public NameDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit TreeDelegate(QObject* parent) : NameDelegate(true, parent) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         const QWidget* view = parent() ? static_cast<const QWidget*>(parent()) : nullptr;
         if (view && !view->hasFocus())
             opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        QStyledItemDelegate::paint(painter, opt, index);
+        NameDelegate::paint(painter, opt, index);
     }
 };
 
@@ -52,7 +53,7 @@ public:
 // The namespace below the desktop, one column, nodes read on first expansion.
 class ShellTreeModel : public QAbstractItemModel {
 public:
-    explicit ShellTreeModel(ShellTree* owner) : QAbstractItemModel(owner), m_owner(owner) {
+    explicit ShellTreeModel(QObject* parent) : QAbstractItemModel(parent) {
         m_root = std::make_unique<TreeNode>();
         m_root->fetched = true;
         auto top = std::make_unique<TreeNode>();
@@ -127,7 +128,7 @@ public:
         if (n->fetched) return;
         if (n->place.kind == shell::Place::Volume && !n->place.hasPath()) {
             // Read once it is mounted.
-            m_owner->mountVolume(n->place);
+            if (mount) mount(n->place);
             return;
         }
         controls::BusyCursor busy;
@@ -172,17 +173,24 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid()) return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        // Only plain folders have a name of their own to change.
-        if (m_owner->m_rename && node(index)->place.kind == shell::Place::Folder)
-            f |= Qt::ItemIsEditable;
+        if (!shell::isFixed(node(index)->place)) f |= Qt::ItemIsEditable;
         return f;
     }
+    // A name typed in place.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        if (role != Qt::EditRole || !index.isValid() ||
-            value.toString() == node(index)->place.display)
-            return false;
-        return m_owner->renameNode(index, value.toString());
+        if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+        const QString name = value.toString();
+        if (name == node(index)->place.display) return false;
+        const QByteArray renamed = controls::renameInPlace(node(index)->place.path, name, this);
+        if (renamed.isEmpty()) return false;
+        if (followRename) followRename(index, renamed);
+        return true;
     }
+
+    // The view's part: mounting a volume opened before it is, and following
+    // a folder renamed in place to its new path.
+    std::function<void(const shell::Place& volume)> mount;
+    std::function<void(const QModelIndex& node, const QByteArray& newPath)> followRename;
 
     void setOpen(const QModelIndex& index) {
         const TreeNode* n = index.isValid() ? node(index) : nullptr;
@@ -340,7 +348,6 @@ private:
         return false;
     }
 
-    ShellTree* m_owner;
     std::unique_ptr<TreeNode> m_root; // invisible; its one child is the desktop
     const TreeNode* m_open = nullptr; // node with the open-folder icon
     shell::SubfolderProbe* m_probe = nullptr;
@@ -360,7 +367,7 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
     setUniformRowHeights(true);
     setIconSize(QSize(16, 16));
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setExpandsOnDoubleClick(true);
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -372,6 +379,10 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
     }
     setPalette(pal);
 
+    m_model->mount = [this](const shell::Place& volume) { mountVolume(volume); };
+    m_model->followRename = [this](const QModelIndex& node, const QByteArray& newPath) {
+        followRename(node, newPath);
+    };
     connect(m_watcher, &shell::FolderWatcher::changed, this, &ShellTree::onWatchedChanged);
     connect(m_watcher, &shell::FolderWatcher::gone, this, &ShellTree::onWatchedGone);
     connect(m_volumes, &shell::VolumeWatcher::changed, this, &ShellTree::onVolumesChanged);
@@ -568,12 +579,32 @@ void ShellTree::onWatchedGone() {
 }
 
 void ShellTree::contextMenuEvent(QContextMenuEvent* event) {
-    showContextMenu(indexAt(event->pos()), event->globalPos());
+    const QModelIndex node = indexAt(event->pos());
+    if (node.isValid()) emit contextMenuRequested(placeAt(node), event->globalPos());
     event->accept();
 }
 
-void ShellTree::showContextMenu(const QModelIndex& node, const QPoint& globalPos) {
-    if (node.isValid()) emit contextMenuRequested(placeAt(node), globalPos);
+void ShellTree::followRename(const QModelIndex& node, const QByteArray& newPath) {
+    const QByteArray was = placeAt(node).path;
+    const shell::Place selected = selectedPlace();
+    const QByteArray follow = selected.hasPath() && shell::isUnder(selected.path, was)
+                                  ? newPath + selected.path.mid(was.size())
+                                  : QByteArray();
+    const QPersistentModelIndex parent(node.parent());
+    // Once the editor has closed: the edited row may not go from under it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, parent, follow] {
+            if (parent.isValid()) refreshNode(parent);
+            if (follow.isEmpty()) return;
+            // The selection goes along with the folder, and the views linked
+            // to the tree follow.
+            showFolder(follow);
+            const QModelIndex now = selectedNode();
+            selectionModel()->clearSelection();
+            selectionModel()->setCurrentIndex(now, QItemSelectionModel::ClearAndSelect);
+        },
+        Qt::QueuedConnection);
 }
 
 // The highlight follows the focus, so both changes repaint every row.
@@ -585,15 +616,4 @@ void ShellTree::focusInEvent(QFocusEvent* event) {
 void ShellTree::focusOutEvent(QFocusEvent* event) {
     QTreeView::focusOutEvent(event);
     viewport()->update();
-}
-
-void ShellTree::setRenameEnabled(bool on) {
-    m_rename = on;
-    setEditTriggers(on ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
-                       : QAbstractItemView::NoEditTriggers);
-}
-
-bool ShellTree::renameNode(const QModelIndex& node, const QString& newName) {
-    emit renameRequested(placeAt(node), newName);
-    return false;
 }

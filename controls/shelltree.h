@@ -11,7 +11,6 @@ class VolumeWatcher;
 } // namespace shell
 
 class ShellTree : public QTreeView {
-    friend class ShellTreeModel;
     Q_OBJECT
 public:
     explicit ShellTree(QWidget* parent = nullptr);
@@ -46,23 +45,14 @@ public:
     void showPlace(const shell::Place& place);
     void showFolder(const QByteArray& path);
 
-    // In-place editing of folder names (off until renaming is built on it).
-    void setRenameEnabled(bool on);
-    bool renameEnabled() const { return m_rename; }
-
 signals:
     // The user (or the watcher, when the folder went away) selected a folder.
     void placeSelected(const shell::Place& place);
-    // Hook for the folder's context menu; the selection is left as it is.
+    // A right click on a folder, for its context menu; the selection is left
+    // as it is.
     void contextMenuRequested(const shell::Place& place, const QPoint& globalPos);
-    void renameRequested(const shell::Place& place, const QString& newName);
 
 protected:
-    // Hook: by default raises contextMenuRequested for the node under the pointer.
-    virtual void showContextMenu(const QModelIndex& node, const QPoint& globalPos);
-    // Called with the name typed in place; true when the folder was renamed.
-    // By default raises renameRequested and keeps the old name.
-    virtual bool renameNode(const QModelIndex& node, const QString& newName);
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -74,6 +64,9 @@ private:
     void watchSelected();
     void onWatchedChanged();
     void onWatchedGone();
+    // After a folder was renamed in place: its branch shows the new name, and
+    // a selection inside it goes along.
+    void followRename(const QModelIndex& node, const QByteArray& newPath);
     // Opening a volume that is not mounted mounts it; the views follow once
     // it is, a failure goes to the error box.
     void mountVolume(const shell::Place& volume);
@@ -85,6 +78,5 @@ private:
     shell::VolumeWatcher* m_volumes = nullptr;
     QByteArray m_mounting; // the volume being mounted
     bool m_watching = false;
-    bool m_rename = false;
     int m_quiet = 0; // selection changes made by the program itself
 };

@@ -3,6 +3,8 @@
 #include "controls/shellbindings.h"
 #include "controls/shellcommands.h"
 
+#include <QWidget>
+
 ShellCommands* attachShellCommands(QWidget* window, ShellList* list,
                                    std::initializer_list<ShellTree*> trees) {
     auto* commands = new ShellCommands(window);

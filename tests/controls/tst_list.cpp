@@ -505,22 +505,44 @@ private slots:
         QCOMPARE(menu.first().at(0).toInt(), 1);
     }
 
-    // Renaming in place is off at start; when on, the typed name goes to the
-    // rename hook and, until that renames anything, the old name stays.
-    void renameHook() {
+    // What is typed in place renames the file on disk, and the list reads it
+    // again with the file selected under its new name.
+    void renameInPlace() {
         const QByteArray dir = folderWith("rename", {"old name"});
         ShellList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         QAbstractItemModel* m = list.listView()->model();
-        QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable));
-        list.setRenameEnabled(true);
         QVERIFY(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
-        QSignalSpy rename(&list, &ShellList::renameRequested);
-        QVERIFY(!m->setData(m->index(0, 0), "new name"));
-        QCOMPARE(rename.count(), 1);
-        QCOMPARE(rename.first().at(0).toInt(), 0);
-        QCOMPARE(rename.first().at(1).toString(), QStringLiteral("new name"));
-        QCOMPARE(list.itemText(0), QStringLiteral("old name"));
+        QVERIFY(!m->setData(m->index(0, 0), "old name")); // the same name: nothing to do
+        QVERIFY(loadAfter(list, [&] { QVERIFY(m->setData(m->index(0, 0), "new name")); }));
+        QCOMPARE(names(list), QStringList{"new name"});
+        QCOMPARE(list.itemText(list.selectedIndex()), QStringLiteral("new name"));
+        QCOMPARE(fx::entries(dir), QList<QByteArray>{"new name"});
+    }
+
+    // The folder changes while a name is being typed: the list is read again
+    // only once the name is in, and what was typed is not lost.
+    void noReadUnderTheEditor() {
+        const QByteArray dir = folderWith("typing", {"a.txt"});
+        ShellList list;
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        list.setSelectedIndex(0);
+        QTest::keyClick(list.currentView(), Qt::Key_F2);
+        auto* edit = qobject_cast<QLineEdit*>(
+            list.currentView()->indexWidget(list.listView()->model()->index(0, 0)));
+        QVERIFY(edit);
+        QTest::keyClicks(edit, "b");
+        fx::makeFile(dir + "/new.txt", "n");
+        list.reread();
+        QTest::qWait(300); // the watcher's turn too
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(edit->text(), QStringLiteral("b.txt"));
+        QVERIFY(loadAfter(list, [&] { QTest::keyClick(edit, Qt::Key_Return); }));
+        QTRY_COMPARE(names(list), (QStringList{"b.txt", "new.txt"}));
+        QCOMPARE(list.itemText(list.selectedIndex()), QStringLiteral("b.txt"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "look/styles.h"
 #include "shell/clipboard.h"
 #include "shell/trash.h"
+#include "tests/common/errors.h"
 #include "tests/common/home.h"
 
 #include <QApplication>
@@ -46,6 +47,15 @@ bool showAndWait(ShellList& list, const QByteArray& folder) {
     QSignalSpy loaded(&list, &ShellList::loaded);
     list.showFolder(folder);
     return loaded.count() > 0 || loaded.wait(5000);
+}
+
+// The editor open on a file or a node, or null.
+QLineEdit* editorOn(const QAbstractItemView& view, const QModelIndex& index) {
+    return qobject_cast<QLineEdit*>(view.indexWidget(index));
+}
+QLineEdit* editorOf(const ShellList& list) {
+    const QAbstractItemView* view = list.currentView();
+    return editorOn(*view, view->model()->index(list.selectedIndex(), 0));
 }
 
 int rowOf(const ShellList& list, const QString& name) {
@@ -104,7 +114,10 @@ QStringList allOf(const char* const* texts) {
 class TestMenus : public QObject {
     Q_OBJECT
 private slots:
-    void init() { QGuiApplication::clipboard()->clear(); }
+    void init() {
+        QGuiApplication::clipboard()->clear();
+        fx::CatchingApp::errors().clear();
+    }
 
     void listMenus() {
         const QByteArray dir = onDesktop("m-list");
@@ -544,23 +557,21 @@ private slots:
         fx::makeFile(dir + "/taken.txt", "t");
         ShellList list;
         QVERIFY(showAndWait(list, dir));
-        ShellCommands cmds;
-        QString error;
-        try {
-            cmds.renameInList(&list, rowOf(list, "mine.txt"), name);
-        } catch (const std::runtime_error& e) {
-            error = QString::fromUtf8(e.what());
-        }
-        QCOMPARE(error, QStringLiteral("Rename to %1 failed").arg(shown));
+        QAbstractItemModel* m = list.listView()->model();
+        QVERIFY(!m->setData(m->index(rowOf(list, "mine.txt"), 0), name));
+        QTRY_COMPARE(fx::CatchingApp::errors(),
+                     QStringList{QStringLiteral("Rename to %1 failed").arg(shown)});
         QCOMPARE(fx::content(dir + "/mine.txt"), QByteArray("m"));
         QCOMPARE(fx::content(dir + "/taken.txt"), QByteArray("t"));
     }
 
     // F2 opens the editor with the name but not its extension selected; Enter
-    // applies it and the renamed file is selected.
+    // applies it (and opens nothing) and the renamed file is selected.
     void renameInPlaceInTheList() {
         const QByteArray dir = onDesktop("m-inplace");
         fx::makeFile(dir + "/report.final.txt", "r");
+        const QByteArray log = fx::home() + "/rename-opened.log";
+        QVERIFY(fx::installApp("tv-rename-open", fx::recorder(log), "text/plain;"));
         ShellList list;
         list.resize(400, 300);
         list.show();
@@ -572,28 +583,33 @@ private slots:
         list.setSelectedIndex(0);
         list.currentView()->setFocus();
         QTest::keyClick(list.currentView(), Qt::Key_F2);
-        QLineEdit* edit = menus.renameEditor();
+        QLineEdit* edit = editorOf(list);
         QVERIFY(edit);
         QCOMPARE(edit->selectedText(), QStringLiteral("report.final"));
         edit->setText(QStringLiteral("отчёт.txt"));
         QSignalSpy loaded(&list, &ShellList::loaded);
         QTest::keyClick(edit, Qt::Key_Return);
-        QVERIFY(!menus.renameEditor());
+        QTRY_VERIFY(!editorOf(list));
         QCOMPARE(fx::content(dir + "/отчёт.txt"), QByteArray("r"));
         QVERIFY(!fx::exists(dir + "/report.final.txt"));
         QVERIFY(loaded.wait(5000));
         QCOMPARE(list.itemText(list.selectedIndex()), QStringLiteral("отчёт.txt"));
+        QTest::qWait(500); // a program started would have written by now
+        QCOMPARE(fx::recorded(log), QList<QByteArray>());
 
-        // Esc leaves the name as it was.
-        QTest::keyClick(list.currentView(), Qt::Key_F2);
-        QVERIFY(menus.renameEditor());
-        menus.renameEditor()->setText("other.txt");
-        QTest::keyClick(menus.renameEditor(), Qt::Key_Escape);
-        QVERIFY(!menus.renameEditor());
+        // Esc leaves the name as it was; the menu's entry opens the same editor.
+        QVERIFY(
+            ShellBindings::run(menus.commandsFor(&list, list.selectedIndex()), "Переименовать"));
+        QVERIFY(editorOf(list));
+        editorOf(list)->setText("other.txt");
+        QTest::keyClick(editorOf(list), Qt::Key_Escape);
+        QTRY_VERIFY(!editorOf(list));
         QVERIFY(fx::exists(dir + "/отчёт.txt"));
         QVERIFY(!fx::exists(dir + "/other.txt"));
+        QCOMPARE(fx::CatchingApp::errors(), QStringList());
     }
 
+    // The refusal is told once the editor has closed.
     void renameInPlaceRefusedShowsTheError() {
         const QByteArray dir = onDesktop("m-inplace2");
         fx::makeFile(dir + "/a.txt", "a");
@@ -603,16 +619,18 @@ private slots:
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(showAndWait(list, dir));
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
-        menus.attach(&list);
         list.setSelectedIndex(rowOf(list, "a.txt"));
         list.currentView()->setFocus();
         QTest::keyClick(list.currentView(), Qt::Key_F2);
-        QVERIFY(menus.renameEditor());
-        menus.renameEditor()->setText("b.txt");
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 QTest::keyClick(menus.renameEditor(), Qt::Key_Return));
+        QVERIFY(editorOf(list));
+        bool toldLater = false;
+        connect(list.currentView()->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+                [&] { toldLater = fx::CatchingApp::errors().isEmpty(); });
+        editorOf(list)->setText("b.txt");
+        QTest::keyClick(editorOf(list), Qt::Key_Return);
+        QTRY_COMPARE(fx::CatchingApp::errors(), QStringList{"Rename to b.txt failed"});
+        QVERIFY(toldLater);
+        QVERIFY(!editorOf(list));
         QCOMPARE(fx::content(dir + "/a.txt"), QByteArray("a"));
         QCOMPARE(fx::content(dir + "/b.txt"), QByteArray("b"));
     }
@@ -626,18 +644,15 @@ private slots:
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(showAndWait(list, dir));
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
-        menus.attach(&list);
         QAbstractItemView* view = list.currentView();
         const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(list.selectedIndex(), 0);
-        QVERIFY(!menus.renameEditor());
+        QVERIFY(!editorOf(list));
         QTest::qWait(QApplication::doubleClickInterval() + 100);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTRY_VERIFY(menus.renameEditor());
-        QCOMPARE(menus.renameEditor()->selectedText(), QStringLiteral("click"));
+        QTRY_VERIFY(editorOf(list));
+        QCOMPARE(editorOf(list)->selectedText(), QStringLiteral("click"));
     }
 
     // A slow second click on a selected node's expand button only expands.
@@ -648,9 +663,6 @@ private slots:
         tree.resize(300, 400);
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
-        menus.attach(&tree);
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-branch");
         tree.selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
         tree.setFocus();
@@ -658,16 +670,17 @@ private slots:
         const QPoint button(r.left() - tree.indentation() / 2, r.center().y());
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, button);
         QTest::qWait(QApplication::doubleClickInterval() + 200);
-        QVERIFY(!menus.renameEditor());
+        QVERIFY(!editorOn(tree, node));
         // On the name it does rename.
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, r.center());
-        QTRY_VERIFY(menus.renameEditor());
+        QTRY_VERIFY(editorOn(tree, node));
     }
 
-    // The tree: F2 on a folder renames it and the selection goes with it;
-    // the desktop, the computer and home do not open an editor at all.
+    // The tree: the folder's name, dots and all, renamed through the menu,
+    // and the selection goes with it; the desktop, the computer and home do
+    // not open an editor at all.
     void renameInTheTree() {
-        const QByteArray dir = onDesktop("m-tree-old");
+        const QByteArray dir = onDesktop("m-tree.old");
         fx::makeFolder(dir + "/child");
         fx::removeTree(fx::desktop() + "/m-tree.new");
         ShellTree tree;
@@ -680,26 +693,31 @@ private slots:
         tree.showFolder(dir + "/child");
         QSignalSpy selected(&tree, &ShellTree::placeSelected);
         const QModelIndex desk = tree.model()->index(0, 0);
-        menus.startRename(&tree, childNamed(tree, desk, "m-tree-old"));
-        QVERIFY(menus.renameEditor());
-        QCOMPARE(menus.renameEditor()->selectedText(), QStringLiteral("m-tree-old"));
-        menus.renameEditor()->setText("m-tree.new");
-        QTest::keyClick(menus.renameEditor(), Qt::Key_Return);
-        QVERIFY(fx::isFolder(fx::desktop() + "/m-tree.new/child"));
-        QVERIFY(childNamed(tree, desk, "m-tree.new").isValid());
-        QVERIFY(!childNamed(tree, desk, "m-tree-old").isValid());
-        QCOMPARE(tree.selectedPlace().path, fx::desktop() + "/m-tree.new/child");
+        const QModelIndex node = childNamed(tree, desk, "m-tree.old");
+        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, node), "Переименовать"));
+        QLineEdit* edit = editorOn(tree, node);
+        QVERIFY(edit);
+        QCOMPARE(edit->selectedText(), QStringLiteral("m-tree.old"));
+        edit->setText("m-tree.new");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(fx::isFolder(fx::desktop() + "/m-tree.new/child"));
+        QTRY_VERIFY(childNamed(tree, desk, "m-tree.new").isValid());
+        QVERIFY(!childNamed(tree, desk, "m-tree.old").isValid());
+        QTRY_COMPARE(tree.selectedPlace().path, fx::desktop() + "/m-tree.new/child");
         QVERIFY(selected.count() >= 1);
         QCOMPARE(selected.last().at(0).value<shell::Place>().path,
                  fx::desktop() + "/m-tree.new/child");
 
-        for (const QModelIndex& fixed : {desk, childNamed(tree, desk, "Компьютер")}) {
+        const QModelIndex home = childNamed(tree, desk, "Домашняя папка");
+        for (const QModelIndex& fixed : {desk, childNamed(tree, desk, "Компьютер"), home}) {
             tree.selectionModel()->setCurrentIndex(fixed, QItemSelectionModel::ClearAndSelect);
             tree.setFocus();
             QTest::keyClick(&tree, Qt::Key_F2);
-            QVERIFY(!menus.renameEditor());
-            cmds.renameInTree(&tree, fixed, "whatever"); // no message either
+            QVERIFY(!editorOn(tree, fixed));
+            QVERIFY(!tree.model()->setData(fixed, "whatever")); // no message either
         }
+        QCoreApplication::processEvents();
+        QCOMPARE(fx::CatchingApp::errors(), QStringList());
         QVERIFY(!fx::exists(fx::home() + "/whatever"));
     }
 
@@ -728,5 +746,5 @@ private slots:
     }
 };
 
-FX_TEST_MAIN(TestMenus, QApplication)
+FX_TEST_MAIN(TestMenus, fx::CatchingApp)
 #include "tst_menus.moc"
