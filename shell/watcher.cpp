@@ -1,26 +1,55 @@
 #include "shell/watcher.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 #include <climits>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shell {
 
 namespace {
 
-// A burst is reported once it has been quiet this long...
+// A burst of entries is reported once it has been quiet this long...
 constexpr int QuietMs = 150;
 // ...or at the latest this long after its first change, so a view under a
 // steady stream of changes still refreshes now and then.
 constexpr int MaxDelayMs = 500;
+// Changes of the entries themselves: at most this often.
+constexpr int ItemsMs = 500;
+// Without inotify the folder is looked at this often.
+constexpr int PollMs = 2000;
+// A folder removed is looked for again after this long: a build tool that
+// removes a folder makes it again at once.
+constexpr int GraceMs = 250;
 
 constexpr uint32_t EntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+constexpr uint32_t ItemEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
 constexpr uint32_t SelfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
+
+// What tells that a folder's entries changed when nobody says so.
+struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{}, ctime{};
+    bool operator==(const Stamp& o) const {
+        return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+bool stampOf(const QByteArray& path, Stamp& out) {
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    out = {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+    return true;
+}
 
 } // namespace
 
@@ -31,10 +60,15 @@ struct FolderWatcher::State {
     std::unique_ptr<QSocketNotifier> notifier;
     QTimer flush;
     QElapsedTimer firstPending;
+    QSet<QByteArray> items; // names whose content or attributes changed
+    QTimer itemsFlush;
+    QTimer poll; // while the kernel cannot watch
+    Stamp polled;
+    QTimer grace; // the folder went: is it there again?
 
     // `later`: we may be inside the notifier's own signal (a handler of
     // gone() or changed() watching another folder), so it must outlive it.
-    void stop(bool later = true) {
+    void stopInotify(bool later = true) {
         if (notifier) {
             notifier->setEnabled(false);
             if (later)
@@ -45,8 +79,15 @@ struct FolderWatcher::State {
         if (fd >= 0) ::close(fd);
         fd = -1;
         wd = -1;
+    }
+    void stop(bool later = true) {
+        stopInotify(later);
         flush.stop();
         firstPending.invalidate();
+        items.clear();
+        itemsFlush.stop();
+        poll.stop();
+        grace.stop();
     }
 };
 
@@ -54,6 +95,30 @@ FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent), d(std::make_uni
     d->flush.setSingleShot(true);
     connect(&d->flush, &QTimer::timeout, this, [this] {
         d->firstPending.invalidate();
+        emit changed();
+    });
+    d->itemsFlush.setSingleShot(true);
+    d->itemsFlush.setInterval(ItemsMs);
+    connect(&d->itemsFlush, &QTimer::timeout, this, [this] {
+        const QList<QByteArray> names = d->items.values();
+        d->items.clear();
+        if (!names.isEmpty()) emit itemsChanged(names);
+    });
+    d->poll.setInterval(PollMs);
+    connect(&d->poll, &QTimer::timeout, this, &FolderWatcher::poll);
+    d->grace.setSingleShot(true);
+    d->grace.setInterval(GraceMs);
+    connect(&d->grace, &QTimer::timeout, this, [this] {
+        Stamp now;
+        if (!stampOf(d->path, now)) {
+            emit gone();
+            return;
+        }
+        // Made again under the same name: watch the new one.
+        if (!arm()) {
+            d->polled = now;
+            d->poll.start();
+        }
         emit changed();
     });
 }
@@ -66,53 +131,93 @@ QByteArray FolderWatcher::path() const {
     return d->path;
 }
 
+bool FolderWatcher::polling() const {
+    return d->poll.isActive();
+}
+
 void FolderWatcher::watch(const QByteArray& path) {
     d->stop();
     d->path = path;
     if (path.isEmpty()) return;
-    d->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (d->fd < 0) return;
-    d->wd = inotify_add_watch(d->fd, path.constData(), EntryEvents | SelfEvents | IN_ONLYDIR);
-    if (d->wd < 0) {
-        const int error = errno;
-        d->stop();
+    if (arm()) return;
+    if (!stampOf(path, d->polled)) {
         // Gone before we could watch it: say so, as if it had gone just after.
-        if (error == ENOENT || error == ENOTDIR)
-            QMetaObject::invokeMethod(
-                this,
-                [this, path] {
-                    if (d->path == path) emit gone();
-                },
-                Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, path] {
+                if (d->path == path) emit gone();
+            },
+            Qt::QueuedConnection);
         return;
     }
+    // No inotify instance or watch left: look now and then instead.
+    d->poll.start();
+}
+
+bool FolderWatcher::arm() {
+    d->stopInotify();
+    d->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (d->fd < 0) return false;
+    d->wd = inotify_add_watch(d->fd, d->path.constData(),
+                              EntryEvents | ItemEvents | SelfEvents | IN_ONLYDIR);
+    if (d->wd < 0) {
+        d->stopInotify();
+        return false;
+    }
     d->notifier = std::make_unique<QSocketNotifier>(d->fd, QSocketNotifier::Read);
-    connect(d->notifier.get(), &QSocketNotifier::activated, this, [this] {
-        alignas(inotify_event) char buf[64 * (sizeof(inotify_event) + NAME_MAX + 1)];
-        bool entries = false;
-        bool selfGone = false;
-        for (;;) {
-            const ssize_t n = ::read(d->fd, buf, sizeof buf);
-            if (n <= 0) break;
-            for (ssize_t off = 0; off < n;) {
-                const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
-                if (ev->mask & (SelfEvents | IN_IGNORED))
-                    selfGone = true;
-                else if (ev->mask & (EntryEvents | IN_Q_OVERFLOW))
-                    entries = true;
-                off += ssize_t(sizeof(inotify_event) + ev->len);
-            }
+    connect(d->notifier.get(), &QSocketNotifier::activated, this, &FolderWatcher::onEvents);
+    return true;
+}
+
+void FolderWatcher::onEvents() {
+    alignas(inotify_event) char buf[64 * (sizeof(inotify_event) + NAME_MAX + 1)];
+    bool entries = false;
+    bool selfGone = false;
+    for (;;) {
+        const ssize_t n = ::read(d->fd, buf, sizeof buf);
+        if (n <= 0) break;
+        for (ssize_t off = 0; off < n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
+            if (ev->mask & (SelfEvents | IN_IGNORED))
+                selfGone = true;
+            else if (ev->mask & (EntryEvents | IN_Q_OVERFLOW))
+                entries = true;
+            else if ((ev->mask & ItemEvents) && ev->len > 0)
+                d->items.insert(QByteArray(ev->name)); // NUL-padded
+            off += ssize_t(sizeof(inotify_event) + ev->len);
         }
-        if (selfGone) {
-            d->stop();
-            emit gone();
-            return;
-        }
-        if (!entries) return;
-        if (!d->firstPending.isValid()) d->firstPending.start();
-        const qint64 left = MaxDelayMs - d->firstPending.elapsed();
-        d->flush.start(int(qBound(qint64(0), left, qint64(QuietMs))));
-    });
+    }
+    if (selfGone) {
+        onSelfGone();
+        return;
+    }
+    if (!d->items.isEmpty() && !d->itemsFlush.isActive()) d->itemsFlush.start();
+    if (!entries) return;
+    if (!d->firstPending.isValid()) d->firstPending.start();
+    const qint64 left = MaxDelayMs - d->firstPending.elapsed();
+    d->flush.start(int(qBound(qint64(0), left, qint64(QuietMs))));
+}
+
+void FolderWatcher::onSelfGone() {
+    d->stop();
+    d->grace.start();
+}
+
+void FolderWatcher::poll() {
+    Stamp now;
+    if (!stampOf(d->path, now)) {
+        d->stop();
+        d->grace.start();
+        return;
+    }
+    const bool entries = !(now == d->polled);
+    d->polled = now;
+    // The kernel may have room again.
+    if (arm()) d->poll.stop();
+    if (entries)
+        emit changed();
+    else
+        emit recheck();
 }
 
 } // namespace shell

@@ -1,14 +1,22 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <memory>
 
 namespace shell {
 
-// Watches one folder (not its sub-folders) for entries created, deleted or
-// renamed; a burst of changes is reported as few changed() signals. A folder
-// removed or renamed away while watched reports gone(). watch() of another
-// path ends the watching of the previous one; an empty path watches nothing.
+// Watches one folder (not its sub-folders): entries created, deleted or
+// renamed are reported as few changed() signals for a burst; the content and
+// attributes of its entries (a file written, touched, chmod-ed) as
+// itemsChanged() with their names, each at most twice a second. A folder
+// removed or renamed away reports gone(), unless a folder stands under its
+// name again a moment later: that one is watched, and changed() says so.
+// Where the kernel has no inotify instance or watch left, the folder is
+// looked at every couple of seconds instead: changed() when its entries
+// changed, recheck() otherwise, for the view to look at the items it shows.
+// watch() of another path ends the watching of the previous one; an empty
+// path watches nothing.
 class FolderWatcher : public QObject {
     Q_OBJECT
 public:
@@ -17,14 +25,22 @@ public:
 
     void watch(const QByteArray& path);
     QByteArray path() const;
+    // Looking every couple of seconds: the kernel could not watch the folder.
+    bool polling() const;
 
 signals:
     void changed();
+    void itemsChanged(const QList<QByteArray>& names);
+    void recheck();
     void gone();
 
 private:
     struct State;
     std::unique_ptr<State> d;
+    bool arm();
+    void onEvents();
+    void onSelfGone();
+    void poll();
 };
 
 } // namespace shell
