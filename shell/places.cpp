@@ -91,9 +91,7 @@ bool isUnder(const QByteArray& path, const QByteArray& folder) {
 
 bool isFixed(const Place& place) {
     if (place.kind != Place::Folder) return true;
-    QByteArray path = place.path;
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
+    const QByteArray path = normalized(place.path);
     return path == desktopPath() || path == homePath();
 }
 
