@@ -1,4 +1,5 @@
 #include "controls/animation.h"
+#include "controls/busycursor.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>
@@ -201,10 +202,7 @@ void waitAnimating(Animation& animation, const std::function<bool(std::chrono::m
                    QWidget* window) {
     // Only the clip is repainted here: no event is taken, so no handler runs,
     // no input arrives and the other timers stand still until the end.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    struct RestoreCursor {
-        ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
-    } restore;
+    const controls::BusyCursor busy;
     QWidget& unexposed = window ? *window : static_cast<QWidget&>(animation);
     auto onScreen = [&animation] { return animation.window()->testAttribute(Qt::WA_Mapped); };
     paintNow(onScreen() ? animation : unexposed);

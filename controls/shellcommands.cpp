@@ -1,6 +1,6 @@
 #include "controls/shellcommands.h"
+#include "controls/busycursor.h"
 #include "controls/shelllist.h"
-#include "controls/shellplace.h"
 #include "controls/shellproperties.h"
 #include "controls/shelltree.h"
 #include "shell/clipboard.h"

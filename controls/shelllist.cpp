@@ -1,6 +1,5 @@
 #include "controls/shelllist.h"
 #include "controls/renaming.h"
-#include "controls/shellplace.h"
 #include "shell/columns.h"
 #include "shell/launch.h"
 #include "shell/paths.h"
@@ -618,12 +617,10 @@ void ShellList::onMountRemoved(const QByteArray& path) {
 }
 
 void ShellList::setBusy(bool on) {
-    if (on == m_busy) return;
-    m_busy = on;
-    if (on)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
+    if (!on)
+        m_busy.reset();
+    else if (!m_busy)
+        m_busy.emplace();
 }
 
 bool ShellList::eventFilter(QObject* watched, QEvent* event) {

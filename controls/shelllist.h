@@ -1,9 +1,11 @@
 #pragma once
 // The file list: the non-folder items of one folder in four view styles,
 // read on a worker thread into a flat model.
+#include "controls/busycursor.h"
 #include "shell/places.h"
 #include "shell/rows.h"
 #include <QWidget>
+#include <optional>
 
 class QAbstractItemView;
 class QItemSelection;
@@ -117,10 +119,10 @@ private:
     bool m_grid = false;
     bool m_watching = true;
     bool m_reading = false;
-    bool m_again = false;                      // the read replaces the items at its end
-    bool m_rereadAfterEdit = false;            // a re-read waits for the name being typed
-    bool m_busy = false;                       // the busy pointer is ours
-    std::vector<shell::RowBlockPtr> m_pending; // rows read, not yet in the list
+    bool m_again = false;                       // the read replaces the items at its end
+    bool m_rereadAfterEdit = false;             // a re-read waits for the name being typed
+    std::optional<controls::BusyCursor> m_busy; // while a read runs
+    std::vector<shell::RowBlockPtr> m_pending;  // rows read, not yet in the list
     qsizetype m_pendingRows = 0;
     shell::Rows m_next;    // a re-read's rows until it ends
     QByteArray m_keepName; // item to select again after a re-read

@@ -1,7 +1,5 @@
 #include "controls/shellplace.h"
 #include "shell/icons.h"
-#include <QApplication>
-#include <QCursor>
 
 namespace controls {
 
@@ -25,13 +23,6 @@ QIcon placeIcon(const shell::Place& place, bool open) {
         break;
     }
     return Icons::standard(open ? Icons::OpenFolder : Icons::Folder);
-}
-
-BusyCursor::BusyCursor() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-BusyCursor::~BusyCursor() {
-    QApplication::restoreOverrideCursor();
 }
 
 } // namespace controls

@@ -1,4 +1,5 @@
 #include "controls/shelltree.h"
+#include "controls/busycursor.h"
 #include "controls/renaming.h"
 #include "controls/shellplace.h"
 #include "shell/subfolders.h"
