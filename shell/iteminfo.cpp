@@ -1,10 +1,10 @@
 #include "shell/iteminfo.h"
 #include "shell/icons.h"
 #include "shell/paths.h"
+#include "shell/types.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QMimeDatabase>
 
 #include <cerrno>
 #include <chrono>
@@ -67,13 +67,13 @@ ItemInfo itemInfo(const QByteArray& path) {
     info.owner = userName(st.st_uid);
     info.group = groupName(st.st_gid);
     if (info.folder) {
-        info.type = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
+        info.type = Types::comment(Types::byMime(QStringLiteral("inode/directory")));
     } else if (info.link) {
         QByteArray target(4096, '\0');
         const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
         target.truncate(n < 0 ? 0 : n);
         info.linkTarget = decodeName(target);
-        info.type = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/symlink")).comment();
+        info.type = Types::comment(Types::byMime(QStringLiteral("inode/symlink")));
     } else {
         info.type = Icons::typeName(info.name);
     }
