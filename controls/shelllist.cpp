@@ -9,7 +9,6 @@
 #include "shell/watcher.h"
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -130,9 +129,6 @@ public:
         qsizetype count = 0;
         for (const shell::RowBlockPtr& b : blocks)
             count += b->size();
-        blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
-                                    [](const shell::RowBlockPtr& b) { return b->rows.empty(); }),
-                     blocks.end());
         if (count == 0) return;
         const int first = int(rows.size());
         beginInsertRows({}, first, first + int(count) - 1);
