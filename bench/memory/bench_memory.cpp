@@ -1,6 +1,7 @@
 // What the program holds in memory as it shows big folders: the whole window
 // set, its main window walking from a small desktop into folders of 10,000,
-// 100,000, 300,000 and 1,000,000 files and back each time. Prints the
+// 100,000, 300,000 and 1,000,000 files and back each time, in the large-icon
+// style and then in the report style. Prints the
 // resident memory fresh, each folder's cost per row above the program just
 // before it, and the resident memory back on the desktop against the fresh
 // figure, all measured in this run.
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <fstream>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -78,12 +81,13 @@ int main(int argc, char** argv) {
     std::printf("%d cores; fresh, on the desktop: %.1f MiB resident\n", QThread::idealThreadCount(),
                 fresh);
     double worstPerRow = 0;
-    double back = fresh;
+    std::vector<std::pair<const char*, double>> backs;
     for (const ShellList::ViewStyle style : {ShellList::LargeIcons, ShellList::Report}) {
+        const char* name = style == ShellList::Report ? "report" : "large icons";
         main->Files->setViewStyle(style);
-        std::printf("\n%s\n%-10s %12s %12s %14s %14s\n",
-                    style == ShellList::Report ? "report" : "large icons", "files", "before MiB",
-                    "shown MiB", "bytes/row", "back MiB");
+        std::printf("\n%s\n%-10s %12s %12s %14s %14s\n", name, "files", "before MiB", "shown MiB",
+                    "bytes/row", "back MiB");
+        double back = 0;
         for (const QByteArray& dir : folders) {
             const double before = rssMiB();
             go(main, dir);
@@ -96,10 +100,13 @@ int main(int argc, char** argv) {
             std::printf("%-10d %12.1f %12.1f %14.0f %14.1f\n", rows, before, shown, perRow, back);
             std::fflush(stdout);
         }
+        backs.emplace_back(name, back);
     }
-    std::printf("worst bytes per shown row: %.0f (target <= 250) %s\n", worstPerRow,
+    std::printf("\nworst bytes per shown row: %.0f (target <= 250) %s\n", worstPerRow,
                 worstPerRow <= 250 ? "MET" : "NOT MET");
-    std::printf("back on the desktop: %.1f MiB = %.2fx the fresh program (target <= 1.30) %s\n",
-                back, back / fresh, back / fresh <= 1.3 ? "MET" : "NOT MET");
+    for (const auto& [name, back] : backs)
+        std::printf("back on the desktop after the %s walk: %.1f MiB = %.2fx the fresh program "
+                    "(target <= 1.30) %s\n",
+                    name, back, back / fresh, back / fresh <= 1.3 ? "MET" : "NOT MET");
     return 0;
 }
