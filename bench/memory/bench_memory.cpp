@@ -1,10 +1,9 @@
 // What the program holds in memory as it shows big folders: the whole window
 // set, its main window walking from a small desktop into folders of 10,000,
 // 100,000, 300,000 and 1,000,000 files and back each time, in the large-icon
-// style and then in the report style. Prints the
-// resident memory fresh, each folder's cost per row above the program just
-// before it, and the resident memory back on the desktop against the fresh
-// figure, all measured in this run.
+// style and then in the report style. Prints the resident memory fresh, each
+// folder's cost per row above the program just before it, and the resident
+// memory back on the desktop against the fresh figure, all in this run.
 //
 //   QT_QPA_PLATFORM=offscreen bench_memory [folder for the fixtures]
 #include "../common/bigfolders.h"
