@@ -491,7 +491,6 @@ void ShellList::startRead(bool again) {
     m_rereadAfterEdit = false;
     m_model->folder = m_place.path;
     m_pending.clear();
-    m_pendingRows = 0;
     m_next.clear();
     const bool fileSystem = m_place.hasPath();
     if (!again) {
@@ -516,19 +515,12 @@ void ShellList::startRead(bool again) {
 
 void ShellList::onBatch(const shell::RowBlockPtr& block) {
     if (!m_reading) return;
-    if (m_again) {
+    // A read's blocks come in one pass; the list takes them at its end, so
+    // the views lay out once.
+    if (m_again)
         m_next.append(block);
-        return;
-    }
-    m_pending.push_back(block);
-    m_pendingRows += block->size();
-    // Rows go into the list in ever larger steps: the first batch at once, so
-    // the first screen shows early, then whenever as many have come in as the
-    // list holds, so the views lay out a few times rather than once a batch.
-    if (m_pendingRows >= m_model->rows.size()) {
-        m_model->append(m_pending);
-        m_pendingRows = 0;
-    }
+    else
+        m_pending.push_back(block);
 }
 
 // The list view keeps the positions of as many items as it ever laid out,
@@ -570,7 +562,6 @@ void ShellList::onFinished(bool) {
         }
     } else {
         m_model->append(m_pending);
-        m_pendingRows = 0;
     }
     m_keepName.clear();
     m_again = false;

@@ -123,7 +123,6 @@ private:
     bool m_rereadAfterEdit = false;             // a re-read waits for the name being typed
     std::optional<controls::BusyCursor> m_busy; // while a read runs
     std::vector<shell::RowBlockPtr> m_pending;  // rows read, not yet in the list
-    qsizetype m_pendingRows = 0;
-    shell::Rows m_next;    // a re-read's rows until it ends
-    QByteArray m_keepName; // item to select again after a re-read
+    shell::Rows m_next;                         // a re-read's rows until it ends
+    QByteArray m_keepName;                      // item to select again after a re-read
 };

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <utility>
 
 namespace shell {
 
@@ -19,7 +20,6 @@ struct FolderReader::State {
     bool busy = false;
     // The read being handed over, batch by batch.
     std::vector<RowBlockPtr> pending;
-    size_t next = 0;
     bool ok = true;
     int error = 0;
     QTimer deliver;
@@ -32,24 +32,20 @@ FolderReader::FolderReader(QObject* parent) : QObject(parent), d(std::make_uniqu
     d->thread.setObjectName(QStringLiteral("FolderReader"));
     d->thread.start();
 
-    // One batch per pass of the event loop, so input and painting go on
-    // between batches.
+    // A read's blocks go over in one pass of the event loop: a receiver keeps
+    // them as they are, so taking them all costs it next to nothing, and a
+    // view that takes them at once lays itself out once.
+    d->deliver.setSingleShot(true);
     d->deliver.setInterval(0);
     connect(&d->deliver, &QTimer::timeout, this, [this] {
-        if (d->next < d->pending.size()) {
-            const RowBlockPtr part = std::move(d->pending[d->next]);
-            ++d->next;
-            const quint64 gen = d->generation->load();
-            emit batch(part);
+        const quint64 gen = d->generation->load();
+        std::vector<RowBlockPtr> parts = std::exchange(d->pending, {});
+        for (RowBlockPtr& part : parts) {
+            emit batch(std::exchange(part, {}));
             if (gen != d->generation->load()) return; // a handler started another read
         }
-        if (d->next >= d->pending.size()) {
-            d->deliver.stop();
-            d->pending.clear();
-            d->next = 0;
-            d->busy = false;
-            emit finished(d->ok, d->error);
-        }
+        d->busy = false;
+        emit finished(d->ok, d->error);
     });
 }
 
@@ -64,7 +60,6 @@ void FolderReader::start(const QByteArray& path, Listing what, bool hidden) {
     const quint64 gen = d->generation->fetch_add(1) + 1;
     d->deliver.stop();
     d->pending.clear();
-    d->next = 0;
     d->busy = true;
     emit started();
 
@@ -87,7 +82,6 @@ void FolderReader::start(const QByteArray& path, Listing what, bool hidden) {
                 [self, gen, r = std::move(r)]() mutable {
                     if (!self || self->d->generation->load() != gen) return;
                     self->d->pending = std::move(r.blocks);
-                    self->d->next = 0;
                     self->d->ok = r.ok;
                     self->d->error = r.error;
                     self->d->deliver.start();
@@ -101,7 +95,6 @@ void FolderReader::cancel() {
     d->generation->fetch_add(1);
     d->deliver.stop();
     d->pending.clear();
-    d->next = 0;
     d->busy = false;
 }
 

@@ -6,8 +6,8 @@
 
 namespace shell {
 
-// Reads one folder on a worker thread and hands the sorted entries to the
-// thread that owns the reader, in batches, so a huge folder never stalls it.
+// Reads one folder on a worker thread and hands the sorted rows to the thread
+// that owns the reader, in blocks that a Rows store keeps as they are.
 // Starting a new read drops whatever an earlier one has not delivered yet.
 class FolderReader : public QObject {
     Q_OBJECT
