@@ -11,5 +11,6 @@ tv_e2e_test(quit_countdown quit_countdown.sh)
 tv_e2e_test(about_box about_box.sh)
 tv_e2e_test(shell_commands shell_commands.sh)
 tv_e2e_test(screen_reader screen_reader.sh)
-# It mounts a file system and counts the rows under "Компьютер".
-set_tests_properties(e2e_browse_drives PROPERTIES RESOURCE_LOCK mounts)
+tv_e2e_test(folder_commands folder_commands.sh)
+# They mount file systems; one counts the rows under "Компьютер".
+set_tests_properties(e2e_browse_drives e2e_folder_commands PROPERTIES RESOURCE_LOCK mounts)

@@ -4,8 +4,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include <grp.h>
 #include <sched.h>
@@ -563,6 +566,55 @@ private slots:
         const std::string copied = read(f.path("D/b/version")).bytes;
         QVERIFY(!copied.empty());
         QCOMPARE(copied, read("/proc/version").bytes);
+    }
+
+    // Progress of a folder: the totals counted before anything is copied, the
+    // figures never going back, no more than a few reports a second, and a
+    // last one with everything done. The cancel flag set from a report stops
+    // the copy with nothing left behind.
+    void progress() {
+        Fixture f;
+        makeFolder(f.path("D/a"));
+        makeFolder(f.path("D/a/box"));
+        makeFolder(f.path("D/a/box/sub"));
+        makeFolder(f.path("D/b"));
+        const int files = 40;
+        for (int i = 0; i < files; ++i)
+            makeFile(f.path("D/a/box/" + std::string(i % 2 ? "sub/" : "") + std::to_string(i)),
+                     bigBytes(1000 + size_t(i)));
+        const std::uint64_t bytes = 40 * 1000 + 39 * 40 / 2;
+        const std::uint64_t items = files + 2; // and the two folders, box itself included
+        std::vector<fileops::Progress> seen;
+        fileops::Seam slow; // a slow disk: 20 ms a file
+        slow.chunk = [](const std::string&, std::uint64_t) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        };
+        fileops::Options options = seamed(slow);
+        options.progress = [&](const fileops::Progress& p) { seen.push_back(p); };
+        const auto started = std::chrono::steady_clock::now();
+        QCOMPARE(fileops::copy(f.path("D/a/box"), f.path("D/b/box"), options).error, 0);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        QVERIFY(seen.size() >= 2);
+        QCOMPARE(seen.front().bytesDone, 0u);
+        QCOMPARE(seen.front().bytesTotal, bytes);
+        QCOMPARE(seen.front().itemsTotal, items);
+        for (size_t i = 1; i < seen.size(); ++i) {
+            QVERIFY(seen[i].bytesDone >= seen[i - 1].bytesDone);
+            QVERIFY(seen[i].itemsDone >= seen[i - 1].itemsDone);
+        }
+        QCOMPARE(seen.back().bytesDone, bytes);
+        QCOMPARE(seen.back().itemsDone, items);
+        QCOMPARE(seen.back().bytesTotal, bytes);
+        QVERIFY2(seen.size() <= size_t(took * 5) + 3, qPrintable(QString::number(seen.size())));
+
+        std::atomic<bool> cancel{false};
+        options.cancel = &cancel;
+        options.progress = [&](const fileops::Progress& p) { cancel = p.itemsDone > items / 2; };
+        QCOMPARE(fileops::copy(f.path("D/a/box"), f.path("D/b/again"), options).error, ECANCELED);
+        QCOMPARE(snapshot(f.path("D/b")).count("again"), size_t(0));
+        for (const auto& [name, e] : snapshot(f.path("D/b")))
+            QVERIFY2(name.rfind("box", 0) == 0, name.c_str());
     }
 
     // A file system without user attributes (ramfs) takes the copy and the
