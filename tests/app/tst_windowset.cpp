@@ -142,21 +142,19 @@ private slots:
 
     void exceptionInHandlerShowsBoxAndLoopGoesOn() {
         QString seen;
-        QTimer::singleShot(0, this, [&seen] {
-            // Close the box as soon as it shows, remembering what it said.
-            auto poll = std::make_shared<std::function<void()>>();
-            *poll = [&seen, poll] {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                        seen = box->windowTitle() + "|" + box->text() + "|" +
-                               QString::number(box->icon());
-                        box->accept();
-                        return;
-                    }
-                QTimer::singleShot(10, *poll);
-            };
-            QTimer::singleShot(10, *poll);
+        // Close the box as soon as it shows, remembering what it said.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&seen, &poll] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    seen =
+                        box->windowTitle() + "|" + box->text() + "|" + QString::number(box->icon());
+                    box->accept();
+                    poll.stop();
+                    return;
+                }
         });
+        poll.start(10);
         QTimer::singleShot(0, this, [] { throw std::runtime_error("Сбой диска"); });
         bool after = false;
         QTimer::singleShot(50, this, [&after] { after = true; });

@@ -150,6 +150,11 @@ e2e_app_env() {
     E2E_ENV=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$E2E_HOME" USER="${USER:-root}"
         LOGNAME="${USER:-root}" LANG=ru_RU.UTF-8 DISPLAY="$DISPLAY"
         XDG_RUNTIME_DIR="$E2E_TMP/runtime" QT_QPA_PLATFORM=xcb)
+    # A sanitizer build's settings go along, so that its reports are kept.
+    local v
+    for v in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+        [ -z "${!v:-}" ] || E2E_ENV+=("$v=${!v}")
+    done
 }
 
 # e2e_start_app [VAR=value...]: starts the program under the temporary home
