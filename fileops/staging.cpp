@@ -82,12 +82,15 @@ std::string stagingName() {
 }
 
 void removeOwnTree(int parent, const char* name) {
-    Fd dir(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    Fd dir(::openat(parent, name, flags));
+    // Its folders may have been given their modes already, unreadable ones too.
+    if (!dir && errno == EACCES && ::fchmodat(parent, name, 0700, 0) == 0)
+        dir.reset(::openat(parent, name, flags));
     if (!dir) {
         ::unlinkat(parent, name, 0);
         return;
     }
-    // Its folders may have been given read-only modes already.
     std::ignore = ::fchmod(dir.get(), 0700);
     removeContents(dir.get());
     ::unlinkat(parent, name, AT_REMOVEDIR);

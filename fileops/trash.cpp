@@ -109,11 +109,15 @@ Result moveToTrash(const TrashRequest& request, Trashed& trashed, const Options&
     // The home Trash serves its own file system (judged by the nearest folder
     // of its path that exists); anything else goes to its top folder's Trash.
     std::string trash, topdir;
-    std::string probe = request.homeTrash;
-    struct stat home;
-    while (::stat(probe.c_str(), &home) != 0 && probe != "/" && !probe.empty())
-        probe = splitPath(probe).first;
-    if (!request.homeTrash.empty() && home.st_dev == st.st_dev) {
+    bool homeDisk = false;
+    if (!request.homeTrash.empty() && request.homeTrash.front() == '/') {
+        std::string probe = request.homeTrash;
+        struct stat home {};
+        while (::stat(probe.c_str(), &home) != 0 && probe != "/")
+            probe = splitPath(probe).first;
+        homeDisk = home.st_dev == st.st_dev;
+    }
+    if (homeDisk) {
         trash = request.homeTrash;
         if (const int error = makeTrashFolders(trash)) return failure(error);
     } else {
