@@ -1,8 +1,11 @@
 // Speed of the file operation core against the system's tools, same run:
-//   copy of a large file on one disk and from disk to /dev/shm against cp,
-//   a durable move across file systems against cp && sync && rm,
-//   a move within one file system for a small and a large file.
-// Usage: bench_fileops FOLDER [OTHER_FS_FOLDER=/dev/shm] [SIZE_MIB=1024]
+//   file:  copy of a large file on one disk and from disk to /dev/shm against
+//          cp, a durable move across file systems against cp && sync && rm,
+//          a move within one file system for a small and a large file;
+//   trees: a folder of 10,000 small files (4 KiB) and one of 20 files of
+//          50 MiB, copied on one disk and to the other file system against
+//          cp -a, and moved across file systems against cp -a && sync && rm -r.
+// Usage: bench_fileops FOLDER [OTHER_FS_FOLDER=/dev/shm] [SIZE_MIB=1024] [file|trees|all]
 // Works in temporary folders below both and removes them afterwards.
 #include <algorithm>
 #include <chrono>
@@ -66,7 +69,7 @@ void check(const fileops::Result& r, const char* what) {
     }
 }
 
-void writeFile(const std::string& path, long long bytes) {
+void writeFile(const std::string& path, long long bytes, bool durable = true) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) die("create " + path);
     std::vector<unsigned long long> buf(1 << 17);
@@ -80,7 +83,7 @@ void writeFile(const std::string& path, long long bytes) {
         if (write(fd, buf.data(), n) != ssize_t(n)) die("write " + path);
         done += n;
     }
-    fsync(fd);
+    if (durable) fsync(fd);
     close(fd);
 }
 
@@ -130,33 +133,35 @@ Pair race(const std::function<void()>& prepare, const std::function<void()>& our
     return {median(a), median(b)};
 }
 
+// A folder of `folders` sub-folders holding `files` files of `bytes` each.
+void makeTree(const std::string& root, int folders, int files, long long bytes) {
+    if (mkdir(root.c_str(), 0755) != 0) die("mkdir " + root);
+    for (int f = 0; f < folders; ++f) {
+        const std::string sub = root + "/folder " + std::to_string(f);
+        if (mkdir(sub.c_str(), 0755) != 0) die("mkdir " + sub);
+        for (int i = 0; i < files; ++i)
+            writeFile(sub + "/file " + std::to_string(i) + ".dat", bytes, false);
+    }
+    sync();
+}
+
+void warmTree(const std::string& root) {
+    nftw(
+        root.c_str(),
+        [](const char* p, const struct stat* st, int type, FTW*) {
+            if (type == FTW_F && S_ISREG(st->st_mode)) warm(p);
+            return 0;
+        },
+        16, FTW_PHYS);
+}
+
 void line(const char* what, double bytes, Pair p, const char* baseName) {
     const double mib = bytes / (1 << 20);
     std::printf("%-34s ours %7.3f s %8.0f MiB/s   %-14s %7.3f s %8.0f MiB/s   ratio %.2f\n", what,
                 p.ours, mib / p.ours, baseName, p.base, mib / p.base, p.base / p.ours);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [OTHER_FS_FOLDER=/dev/shm] [SIZE_MIB=1024]\n",
-                     argv[0]);
-        return 2;
-    }
-    const std::string diskBase = argv[1];
-    const std::string memBase = argc > 2 ? argv[2] : "/dev/shm";
-    const long long size = (argc > 3 ? std::atoll(argv[3]) : 1024) << 20;
-
-    std::string diskT = diskBase + "/tv-bench-XXXXXX", memT = memBase + "/tv-bench-XXXXXX";
-    if (!mkdtemp(diskT.data())) die("mkdtemp " + diskBase);
-    if (!mkdtemp(memT.data())) die("mkdtemp " + memBase);
-    const std::string disk = diskT, mem = memT;
-    struct stat a, b;
-    stat(disk.c_str(), &a);
-    stat(mem.c_str(), &b);
-    if (a.st_dev == b.st_dev) std::printf("note: both folders are on one file system\n");
-
+void fileFigures(const std::string& disk, const std::string& mem, long long size) {
     const std::string src = disk + "/source.bin";
     writeFile(src, size);
     warm(src);
@@ -167,7 +172,6 @@ int main(int argc, char** argv) {
 
     auto unlinkIt = [](const std::string& p) { return [p] { unlink(p.c_str()); }; };
     auto nothing = [] {};
-
     for (const auto& [label, folder] :
          {std::pair<const char*, std::string>{"copy, same disk", disk},
           {"copy, disk -> other fs", mem}}) {
@@ -233,6 +237,83 @@ int main(int argc, char** argv) {
     }
     std::printf("move within the disk, large / small time: %.2f\n", perMove[1] / perMove[0]);
 
+    unlink(src.c_str());
+}
+
+void treeFigures(const std::string& disk, const std::string& mem) {
+    struct Shape {
+        const char* name;
+        int folders, files;
+        long long bytes;
+    };
+    const Shape shapes[] = {{"10,000 files of 4 KiB", 10, 1000, 4 << 10},
+                            {"20 files of 50 MiB", 1, 20, 50ll << 20}};
+    std::printf("\nfolders: source in the page cache; sync() before every timed run; median of "
+                "%d alternating runs; ratio = baseline time / our time\n\n",
+                Rounds);
+    for (const Shape& shape : shapes) {
+        const std::string src = disk + "/tree";
+        makeTree(src, shape.folders, shape.files, shape.bytes);
+        warmTree(src);
+        const double bytes = double(shape.folders) * shape.files * double(shape.bytes);
+        std::printf("%s\n", shape.name);
+        for (const auto& [label, folder] :
+             {std::pair<const char*, std::string>{"  copy, same disk", disk},
+              {"  copy, disk -> other fs", mem}}) {
+            const std::string dst = folder + "/copy";
+            const Pair p = race([] {}, [&] { check(fileops::copy(src, dst), "copy"); },
+                                [&] {
+                                    spawn({"cp", "-a", src, dst});
+                                },
+                                [&] { removeTree(dst); });
+            line(label, bytes, p, "cp -a");
+        }
+        for (const auto& [label, from, to] : {std::tuple<const char*, std::string, std::string>{
+                                                  "  move, disk -> other fs", disk, mem},
+                                              {"  move, other fs -> disk", mem, disk}}) {
+            const std::string moving = from + "/moving", moved = to + "/moved";
+            const Pair p = race([&] { check(fileops::copy(src, moving), "prepare"); },
+                                [&] { check(fileops::move(moving, moved), "move"); },
+                                [&] {
+                                    spawn({"cp", "-a", moving, moved});
+                                    spawn({"sync"});
+                                    spawn({"rm", "-r", moving});
+                                },
+                                [&] {
+                                    removeTree(moved);
+                                    removeTree(moving);
+                                });
+            line(label, bytes, p, "cp-a+sync+rm");
+        }
+        removeTree(src);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: %s FOLDER [OTHER_FS_FOLDER=/dev/shm] [SIZE_MIB=1024] "
+                     "[file|trees|all]\n",
+                     argv[0]);
+        return 2;
+    }
+    const std::string diskBase = argv[1];
+    const std::string memBase = argc > 2 ? argv[2] : "/dev/shm";
+    const long long size = (argc > 3 ? std::atoll(argv[3]) : 1024) << 20;
+    const std::string what = argc > 4 ? argv[4] : "all";
+
+    std::string diskT = diskBase + "/tv-bench-XXXXXX", memT = memBase + "/tv-bench-XXXXXX";
+    if (!mkdtemp(diskT.data())) die("mkdtemp " + diskBase);
+    if (!mkdtemp(memT.data())) die("mkdtemp " + memBase);
+    const std::string disk = diskT, mem = memT;
+    struct stat a, b;
+    stat(disk.c_str(), &a);
+    stat(mem.c_str(), &b);
+    if (a.st_dev == b.st_dev) std::printf("note: both folders are on one file system\n");
+    if (what != "trees") fileFigures(disk, mem, size);
+    if (what != "file") treeFigures(disk, mem);
     removeTree(disk);
     removeTree(mem);
     return 0;
