@@ -336,6 +336,9 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
 }
 
 ShellList::~ShellList() {
+    // The views close their editors as they go, after this object is gone.
+    for (ShellListDelegate* d : {m_listDelegate, m_reportDelegate})
+        d->disconnect(this);
     m_reader->cancel();
     setBusy(false);
 }

@@ -111,7 +111,8 @@ private slots:
         if (!disk->ok()) QSKIP(qPrintable(disk->why()));
         const QByteArray at = "/mnt/tv-test-" + QByteArray::number(::getpid());
         QVERIFY(disk->mount(at));
-        const shell::Volume* v = find(shell::volumes(), "Флешка");
+        const shell::Volumes all = shell::volumes();
+        const shell::Volume* v = find(all, "Флешка");
         QVERIFY(v);
         QCOMPARE(v->mountPath, at);
         QVERIFY(disk->unmount(at));
