@@ -3,10 +3,12 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,8 @@ constexpr int GraceMs = 250;
 constexpr uint32_t EntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t ItemEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
 constexpr uint32_t SelfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
+// A folder file this big holds some 30,000 entries or more (ext4, tmpfs).
+constexpr off_t BigFolderBytes = 1024 * 1024;
 
 // What tells that a folder's entries changed when nobody says so.
 struct Stamp {
@@ -158,11 +162,25 @@ bool FolderWatcher::arm() {
     d->stopInotify();
     d->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (d->fd < 0) return false;
-    d->wd = inotify_add_watch(d->fd, d->path.constData(),
-                              EntryEvents | ItemEvents | SelfEvents | IN_ONLYDIR);
+    // Watching the entries' own changes has the kernel mark every entry of
+    // the folder it holds in its cache: about 75 ms for a million. The names
+    // are watched at once; for a big folder the rest is added off the UI
+    // thread, through a descriptor of its own.
+    struct stat st;
+    const bool big = ::stat(d->path.constData(), &st) == 0 && st.st_size > BigFolderBytes;
+    const uint32_t now = EntryEvents | SelfEvents | IN_ONLYDIR | (big ? 0 : ItemEvents);
+    d->wd = inotify_add_watch(d->fd, d->path.constData(), now);
     if (d->wd < 0) {
         d->stopInotify();
         return false;
+    }
+    if (big) {
+        const int fd = ::fcntl(d->fd, F_DUPFD_CLOEXEC, 0);
+        if (fd >= 0)
+            QThreadPool::globalInstance()->start([fd, path = d->path] {
+                inotify_add_watch(fd, path.constData(), ItemEvents | IN_MASK_ADD | IN_ONLYDIR);
+                ::close(fd);
+            });
     }
     d->notifier = std::make_unique<QSocketNotifier>(d->fd, QSocketNotifier::Read);
     connect(d->notifier.get(), &QSocketNotifier::activated, this, &FolderWatcher::onEvents);
