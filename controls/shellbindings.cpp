@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QListView>
 #include <QMenu>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -82,6 +83,11 @@ void ShellBindings::attach(ShellList* list) {
         v->installEventFilter(this);
         v->viewport()->installEventFilter(this);
     }
+    // A drop pastes once it is over: the program it came from waits for the
+    // answer meanwhile.
+    connect(list, &ShellList::filesDropped, this, [c = m_commands](const controls::FileDrop& drop) {
+        QTimer::singleShot(0, c, [c, drop] { c->dropInto(drop); });
+    });
 }
 
 void ShellBindings::attach(ShellTree* tree) {
@@ -97,6 +103,12 @@ void ShellBindings::attach(ShellTree* tree) {
             });
     tree->installEventFilter(this);
     tree->viewport()->installEventFilter(this);
+    connect(tree, &ShellTree::filesDropped, this,
+            [c = m_commands, guard = QPointer<ShellTree>(tree)](const controls::FileDrop& drop,
+                                                                const QPersistentModelIndex& node) {
+                QTimer::singleShot(0, c,
+                                   [c, drop, guard, node] { c->dropInto(drop, guard, node); });
+            });
 }
 
 ShellList* ShellBindings::listOf(QObject* watched) const {

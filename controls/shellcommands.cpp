@@ -1,5 +1,6 @@
 #include "controls/shellcommands.h"
 #include "controls/busycursor.h"
+#include "controls/dragdrop.h"
 #include "controls/shelllist.h"
 #include "controls/shellproperties.h"
 #include "controls/shelltree.h"
@@ -80,24 +81,57 @@ void ShellCommands::pasteInto(const QByteArray& folder, ShellTree* from,
     const shell::ClipboardFiles files =
         shell::decodeFiles(QGuiApplication::clipboard()->mimeData());
     if (files.paths.isEmpty()) return;
+    const shell::PasteOutcome outcome = put(files, folder, from, node);
+    // After a cut the files are no longer where the clipboard says.
+    if (files.cut && outcome.ok()) QGuiApplication::clipboard()->clear();
+    if (!outcome.ok()) fail(outcome.message);
+}
+
+void ShellCommands::dropInto(const controls::FileDrop& drop, ShellTree* tree,
+                             const QPersistentModelIndex& node) {
+    if (drop.items.isEmpty() || drop.action == Qt::IgnoreAction) return;
+    const shell::PasteOutcome outcome =
+        put({drop.items, drop.action == Qt::MoveAction}, drop.folder, tree, node, drop.source);
+    if (!outcome.ok()) fail(outcome.message);
+}
+
+shell::PasteOutcome ShellCommands::put(const shell::ClipboardFiles& files, const QByteArray& folder,
+                                       ShellTree* from, const QPersistentModelIndex& node,
+                                       QObject* source) {
     shell::PasteOutcome outcome;
     {
         controls::BusyCursor busy;
         outcome = shell::paste(files, folder);
     }
-    // After a cut the files are no longer where the clipboard says.
-    if (files.cut && outcome.ok()) QGuiApplication::clipboard()->clear();
+    QList<QPointer<ShellTree>> trees = m_trees;
+    QList<QPointer<ShellList>> lists = m_lists;
+    if (from && !trees.contains(from)) trees.append(from);
+    for (QObject* o = source; o; o = o->parent()) {
+        if (auto* tree = qobject_cast<ShellTree*>(o)) {
+            if (!trees.contains(tree)) trees.append(tree);
+            break;
+        }
+        if (auto* list = qobject_cast<ShellList*>(o)) {
+            if (!lists.contains(list)) lists.append(list);
+            break;
+        }
+    }
     // The folder's branch is read again even when the paste stopped part-way.
-    for (const QPointer<ShellTree>& tree : m_trees) {
+    for (const QPointer<ShellTree>& tree : trees) {
         if (!tree) continue;
         const QModelIndex at = tree == from && node.isValid()
                                    ? QModelIndex(node)
                                    : tree->indexOf(shell::placeForPath(folder));
         if (at.isValid()) tree->refreshNode(at);
+        if (!files.cut) continue;
+        for (const QByteArray& item : files.paths) {
+            const QModelIndex left = tree->indexOf(shell::placeForPath(shell::parentPath(item)));
+            if (left.isValid()) tree->refreshNode(left);
+        }
     }
-    if (from && node.isValid() && !m_trees.contains(from)) from->refreshNode(node);
-    rereadLists();
-    if (!outcome.ok()) fail(outcome.message);
+    for (const QPointer<ShellList>& list : lists)
+        if (list) list->reread();
+    return outcome;
 }
 
 bool ShellCommands::trash(const QByteArray& path, bool folder, bool forGood) {

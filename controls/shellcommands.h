@@ -13,6 +13,13 @@
 
 class QWidget;
 class ShellList;
+namespace controls {
+struct FileDrop;
+}
+namespace shell {
+struct ClipboardFiles;
+struct PasteOutcome;
+} // namespace shell
 class ShellProperties;
 class ShellTree;
 
@@ -41,6 +48,11 @@ public:
     // the folder (`tree` the node the paste came from) and every list its folder.
     void pasteInto(const QByteArray& folder, ShellTree* tree = nullptr,
                    const QPersistentModelIndex& node = {});
+    // Dropped files copied or moved into their folder as a paste puts them,
+    // and the views re-read the same way (`tree` the node dropped on); the
+    // view they were dragged from too, wherever it is.
+    void dropInto(const controls::FileDrop& drop, ShellTree* tree = nullptr,
+                  const QPersistentModelIndex& node = {});
     // Asks, then moves to the Trash, or with `forGood` removes for good;
     // false when the user said no.
     bool trash(const QByteArray& path, bool folder, bool forGood = false);
@@ -52,6 +64,13 @@ public:
     static ShellProperties* showProperties(const shell::Place& place, QWidget* parent);
 
 private:
+    // The paste behind both: through the file operation core, then every
+    // tree re-reads the folder's branch (and after a move the branches the
+    // items left), every list its folder; `source` is a view of another
+    // window that the items came from.
+    shell::PasteOutcome put(const shell::ClipboardFiles& files, const QByteArray& folder,
+                            ShellTree* from, const QPersistentModelIndex& node,
+                            QObject* source = nullptr);
     void rereadLists();
 
     std::function<bool(const QString&)> m_confirm;

@@ -9,6 +9,7 @@
 #include "shell/watcher.h"
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -274,6 +275,11 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
         keepHighlight(v);
         v->installEventFilter(this);
         v->viewport()->installEventFilter(this);
+        new controls::DragStarter(v, [this](const QModelIndex& item) {
+            return m_place.hasPath() && item.row() < count()
+                       ? QList<QByteArray>{itemPath(item.row())}
+                       : QList<QByteArray>{};
+        });
         connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
             if (index.isValid()) {
                 setSelectedIndex(index.row());
@@ -330,6 +336,7 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     connect(m_watcher, &shell::FolderWatcher::gone, this, &ShellList::onWatchedGone);
     connect(m_volumes, &shell::VolumeWatcher::mountRemoved, this, &ShellList::onMountRemoved);
 
+    setAcceptDrops(true);
     applyStyle();
     applyColumns();
     showPlace(shell::desktop());
@@ -644,6 +651,29 @@ bool ShellList::eventFilter(QObject* watched, QEvent* event) {
         if (!v->indexAt(mouse->position().toPoint()).isValid()) m_selection->clearSelection();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Files dropped anywhere on the list go into its folder; the views leave
+// their drags to it.
+QByteArray ShellList::dropFolder() const {
+    return m_place.hasPath() ? m_place.path : QByteArray();
+}
+
+void ShellList::dragEnterEvent(QDragEnterEvent* event) {
+    m_drops.enter(event);
+}
+
+void ShellList::dragMoveEvent(QDragMoveEvent* event) {
+    m_drops.answer(event, dropFolder());
+}
+
+void ShellList::dragLeaveEvent(QDragLeaveEvent*) {
+    m_drops.leave();
+}
+
+void ShellList::dropEvent(QDropEvent* event) {
+    const controls::FileDrop drop = m_drops.drop(event, dropFolder());
+    if (drop.action != Qt::IgnoreAction) emit filesDropped(drop);
 }
 
 // Cell sizes and column widths go by the font, which the window sets later.

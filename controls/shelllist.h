@@ -2,6 +2,7 @@
 // The file list: the non-folder items of one folder in four view styles,
 // read on a worker thread into a flat model.
 #include "controls/busycursor.h"
+#include "controls/dragdrop.h"
 #include "shell/places.h"
 #include "shell/rows.h"
 #include <QWidget>
@@ -80,10 +81,16 @@ signals:
     void loaded();
     // A right click on a file (item -1: on empty space), for its context menu.
     void contextMenuRequested(int item, const QPoint& globalPos);
+    // Files dropped onto the list, to be copied or moved into its folder.
+    void filesDropped(const controls::FileDrop& drop);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void startRead(bool again);
@@ -101,6 +108,7 @@ private:
     void releaseLayout();
     // A folder whose layout is worth giving back when the list leaves it.
     static constexpr qsizetype BigFolder = 20000;
+    QByteArray dropFolder() const;
 
     ShellListModel* m_model = nullptr;
     QItemSelectionModel* m_selection = nullptr;
@@ -125,4 +133,5 @@ private:
     std::vector<shell::RowBlockPtr> m_pending;  // rows read, not yet in the list
     shell::Rows m_next;                         // a re-read's rows until it ends
     QByteArray m_keepName;                      // item to select again after a re-read
+    controls::DropReader m_drops;
 };

@@ -7,6 +7,7 @@
 #include "shell/watcher.h"
 #include <QAbstractItemModel>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QHash>
 #include <QPainter>
 #include <QPointer>
@@ -396,6 +397,18 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
     const QModelIndex top = m_model->index(0, 0);
     expand(top);
     selectQuietly(top);
+
+    viewport()->setAcceptDrops(true);
+    new controls::DragStarter(this, [this](const QModelIndex& node) {
+        const shell::Place place = placeAt(node);
+        return place.hasPath() ? QList<QByteArray>{place.path} : QList<QByteArray>{};
+    });
+    m_dropOpen = new QTimer(this);
+    m_dropOpen->setSingleShot(true);
+    m_dropOpen->setInterval(700);
+    connect(m_dropOpen, &QTimer::timeout, this, [this] {
+        if (m_dropNode.isValid()) expand(m_dropNode);
+    });
 }
 
 ShellTree::~ShellTree() = default;
@@ -617,4 +630,57 @@ void ShellTree::focusInEvent(QFocusEvent* event) {
 void ShellTree::focusOutEvent(QFocusEvent* event) {
     QTreeView::focusOutEvent(event);
     viewport()->update();
+}
+
+// ---- drag and drop ----
+
+QByteArray ShellTree::dropFolder(const QModelIndex& node) const {
+    const shell::Place place = placeAt(node);
+    return place.hasPath() ? place.path : QByteArray();
+}
+
+void ShellTree::setDropNode(const QModelIndex& node) {
+    if (QPersistentModelIndex(node) == m_dropNode) return;
+    m_dropNode = node;
+    if (node.isValid())
+        m_dropOpen->start();
+    else
+        m_dropOpen->stop();
+    viewport()->update();
+}
+
+void ShellTree::dragEnterEvent(QDragEnterEvent* event) {
+    m_drops.enter(event);
+}
+
+void ShellTree::dragMoveEvent(QDragMoveEvent* event) {
+    QTreeView::dragMoveEvent(event); // scrolls near the edges
+    const QModelIndex node = indexAt(event->position().toPoint());
+    const controls::FileDrop drop = m_drops.answer(event, dropFolder(node));
+    setDropNode(drop.action == Qt::IgnoreAction ? QModelIndex() : node);
+}
+
+void ShellTree::dragLeaveEvent(QDragLeaveEvent* event) {
+    QTreeView::dragLeaveEvent(event);
+    m_drops.leave();
+    setDropNode({});
+}
+
+void ShellTree::dropEvent(QDropEvent* event) {
+    stopAutoScroll();
+    setState(NoState);
+    const QModelIndex node = indexAt(event->position().toPoint());
+    const controls::FileDrop drop = m_drops.drop(event, dropFolder(node));
+    setDropNode({});
+    if (drop.action != Qt::IgnoreAction) emit filesDropped(drop, QPersistentModelIndex(node));
+}
+
+void ShellTree::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    if (!m_dropNode.isValid()) return;
+    QPainter painter(viewport());
+    QStyleOption option;
+    option.initFrom(this);
+    option.rect = visualRect(m_dropNode);
+    style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemDrop, &option, &painter, this);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The folder tree: the desktop namespace as one top node, read lazily.
+#include "controls/dragdrop.h"
 #include "shell/places.h"
 #include <QTreeView>
 #include <memory>
+
+class QTimer;
 
 class ShellTreeModel;
 namespace shell {
@@ -51,11 +54,19 @@ signals:
     // A right click on a folder, for its context menu; the selection is left
     // as it is.
     void contextMenuRequested(const shell::Place& place, const QPoint& globalPos);
+    // Files dropped onto the folder of `node`, to be copied or moved there.
+    void filesDropped(const controls::FileDrop& drop, const QPersistentModelIndex& node);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Files are dragged from a folder's node and dropped onto one.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
 
@@ -72,6 +83,8 @@ private:
     void mountVolume(const shell::Place& volume);
     void onVolumesChanged();
     void onMountRemoved(const QByteArray& path);
+    QByteArray dropFolder(const QModelIndex& node) const;
+    void setDropNode(const QModelIndex& node);
 
     ShellTreeModel* m_model = nullptr;
     shell::FolderWatcher* m_watcher = nullptr;
@@ -79,4 +92,7 @@ private:
     QByteArray m_mounting; // the volume being mounted
     bool m_watching = false;
     int m_quiet = 0; // selection changes made by the program itself
+    controls::DropReader m_drops;
+    QPersistentModelIndex m_dropNode; // where a drop would go, outlined
+    QTimer* m_dropOpen = nullptr;     // opens the node a drag rests on
 };

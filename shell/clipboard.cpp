@@ -119,7 +119,7 @@ std::unique_ptr<QMimeData> encodeFiles(const ClipboardFiles& files) {
     return data;
 }
 
-ClipboardFiles decodeFiles(const QMimeData* data) {
+ClipboardFiles decodeUriFiles(const QMimeData* data) {
     ClipboardFiles out;
     if (!data) return out;
     // The views of lines() point into these arrays, which must outlive them.
@@ -138,8 +138,12 @@ ClipboardFiles decodeFiles(const QMimeData* data) {
         out.cut = data->data(QString::fromLatin1(kKdeCut)).trimmed() == "1";
         if (!out.paths.isEmpty()) return out;
     }
-    out.cut = false;
-    out.paths.clear();
+    return {};
+}
+
+ClipboardFiles decodeFiles(const QMimeData* data) {
+    ClipboardFiles out = decodeUriFiles(data);
+    if (!data || !out.paths.isEmpty()) return out;
     if (data->hasFormat(QString::fromLatin1(kText))) {
         const QByteArray text = data->data(QString::fromLatin1(kText));
         for (QByteArrayView line : lines(text)) {

@@ -32,5 +32,8 @@ std::unique_ptr<QMimeData> encodeFiles(const ClipboardFiles& files);
 // no local files. Gnome's format wins, then the URI list (cut when KDE's
 // mark says "1"), then plain-text absolute paths, one a line.
 ClipboardFiles decodeFiles(const QMimeData* data);
+// The same from the two URI formats alone, as a drop is read: dragged text
+// is no file, whatever path it spells.
+ClipboardFiles decodeUriFiles(const QMimeData* data);
 
 } // namespace shell

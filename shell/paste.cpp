@@ -6,18 +6,11 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <sys/stat.h>
 
 namespace shell {
 
 namespace {
-
-QByteArray realPath(const QByteArray& path) {
-    char buf[PATH_MAX];
-    return ::realpath(path.constData(), buf) ? QByteArray(buf) : QByteArray();
-}
 
 // A path below the pasted item as the user reads it: with the item's name.
 QString shownBelow(const QByteArray& name, const std::string& below) {

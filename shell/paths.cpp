@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 namespace shell {
 
@@ -87,6 +89,11 @@ QByteArray joinPath(QByteArrayView folder, QByteArrayView name) {
     if (!out.endsWith('/')) out.append('/');
     out.append(name.data(), name.size());
     return out;
+}
+
+QByteArray realPath(const QByteArray& path) {
+    char buf[PATH_MAX];
+    return ::realpath(path.constData(), buf) ? QByteArray(buf) : QByteArray();
 }
 
 } // namespace shell

@@ -23,4 +23,7 @@ QByteArray parentPath(QByteArrayView path);
 // folder + "/" + name, without doubling a trailing "/".
 QByteArray joinPath(QByteArrayView folder, QByteArrayView name);
 
+// The path with every link and "." or ".." resolved; empty when it cannot be.
+QByteArray realPath(const QByteArray& path);
+
 } // namespace shell
