@@ -10,6 +10,7 @@ tv_e2e_test(quit_close quit_close.sh)
 tv_e2e_test(quit_countdown quit_countdown.sh)
 tv_e2e_test(about_box about_box.sh)
 tv_e2e_test(shell_commands shell_commands.sh)
+tv_e2e_test(drag_drop drag_drop.sh $<TARGET_FILE:tv_dndpeer>)
 tv_e2e_test(screen_reader screen_reader.sh)
 tv_e2e_test(folder_commands folder_commands.sh)
 # They mount file systems; one counts the rows under "Компьютер".
