@@ -70,6 +70,33 @@ QPoint centreOf(const ShellTree& tree, const QModelIndex& node) {
     return tree.visualRect(node).center();
 }
 
+// A list and a tree on the screen, reaching the shell's commands as in a window.
+struct Views {
+    ShellList list;
+    ShellTree tree;
+    ShellCommands cmds;
+    ShellBindings bindings{&cmds};
+
+    Views() {
+        list.resize(400, 300);
+        tree.resize(300, 600);
+        list.show();
+        tree.show();
+        bindings.attach(&list);
+        bindings.attach(&tree);
+    }
+    bool show(const QByteArray& folder) {
+        QSignalSpy loaded(&list, &ShellList::loaded);
+        list.showFolder(folder);
+        return QTest::qWaitForWindowExposed(&tree) && QTest::qWaitForWindowExposed(&list) &&
+               (loaded.count() > 0 || loaded.wait(5000));
+    }
+    QModelIndex onDesktop(const QString& name) const {
+        return childNamed(tree, tree.model()->index(0, 0), name);
+    }
+    QWidget* listSpot() const { return list.currentView()->viewport(); }
+};
+
 } // namespace
 
 class TestDrops : public QObject {
@@ -82,20 +109,15 @@ private slots:
         const QByteArray odd = "\xcf\xf0\xe8.txt"; // not UTF-8
         QVERIFY(fx::makeFile(src + "/" + odd, "new"));
         QVERIFY(fx::makeFile(dst + "/" + odd, "old"));
-        ShellTree tree;
-        tree.resize(300, 600);
-        tree.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tree));
-        ShellCommands cmds;
-        ShellBindings bindings(&cmds);
-        bindings.attach(&tree);
-        const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "d-dst");
+        Views v;
+        QVERIFY(v.show(src));
+        const QModelIndex node = v.onDesktop("d-dst");
         QVERIFY(node.isValid());
         const auto data = uris("# from another program\r\nfile://" + shell::escapePath(src) +
                                "/%CF%F0%E8.txt\r\n");
 
         const Answer a =
-            dragOver(tree.viewport(), centreOf(tree, node), data.get(), Qt::NoModifier, true);
+            dragOver(v.tree.viewport(), centreOf(v.tree, node), data.get(), Qt::NoModifier, true);
         QVERIFY(a.taken);
         QCOMPARE(a.action, Qt::CopyAction);
         QTRY_COMPARE(fx::content(dst + "/\xcf\xf0\xe8 (2).txt"), QByteArray("new"));
@@ -108,28 +130,19 @@ private slots:
     void movedOntoTheList() {
         const QByteArray src = onDesktop("d-msrc"), dst = onDesktop("d-mdst");
         QVERIFY(fx::makeFile(src + "/m.txt", "m"));
-        ShellList list;
-        list.resize(400, 300);
-        list.setWatching(false);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        QSignalSpy loaded(&list, &ShellList::loaded);
-        list.showFolder(dst);
-        QVERIFY(loaded.wait(5000));
-        ShellCommands cmds;
-        ShellBindings bindings(&cmds);
-        bindings.attach(&list);
+        Views v;
+        v.list.setWatching(false);
+        QVERIFY(v.show(dst));
 
         // Shift held in the other program: it proposes a move.
         const auto data = uris(shell::pathToUri(src + "/m.txt") + "\r\n");
-        const Answer a = dragOver(list.currentView()->viewport(), {350, 250}, data.get(),
-                                  Qt::ShiftModifier, true);
+        const Answer a = dragOver(v.listSpot(), {350, 250}, data.get(), Qt::ShiftModifier, true);
         QVERIFY(a.taken);
         QCOMPARE(a.action, Qt::MoveAction);
         QTRY_COMPARE(fx::content(dst + "/m.txt"), QByteArray("m"));
         QVERIFY(!fx::exists(src + "/m.txt"));
-        QTRY_COMPARE(list.count(), 1);
-        QCOMPARE(list.itemText(0), QStringLiteral("m.txt"));
+        QTRY_COMPARE(v.list.count(), 1);
+        QCOMPARE(v.list.itemText(0), QStringLiteral("m.txt"));
     }
 
     // Nothing is taken onto the item's own folder, onto itself or below
@@ -138,28 +151,16 @@ private slots:
         const QByteArray dir = onDesktop("d-own");
         QVERIFY(fx::makeFile(dir + "/f.txt", "f"));
         QVERIFY(fx::makeFolder(dir + "/sub"));
-        ShellList list;
-        list.resize(400, 300);
-        list.show();
-        QSignalSpy loaded(&list, &ShellList::loaded);
-        list.showFolder(dir);
-        QVERIFY(loaded.wait(5000));
-        ShellTree tree;
-        tree.resize(300, 600);
-        tree.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tree));
-        ShellCommands cmds;
-        ShellBindings bindings(&cmds);
-        bindings.attach(&list);
-        bindings.attach(&tree);
-        const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "d-own");
-        tree.expand(node);
+        Views v;
+        QVERIFY(v.show(dir));
+        const ShellTree& tree = v.tree;
+        const QModelIndex node = v.onDesktop("d-own");
+        v.tree.expand(node);
         const QModelIndex sub = childNamed(tree, node, "sub");
         QVERIFY(sub.isValid());
 
-        QWidget* onList = list.currentView()->viewport();
         const auto file = uris(shell::pathToUri(dir + "/f.txt"));
-        QVERIFY(!dragOver(onList, {350, 250}, file.get(), Qt::ControlModifier, true).taken);
+        QVERIFY(!dragOver(v.listSpot(), {350, 250}, file.get(), Qt::ControlModifier, true).taken);
         const auto folder = uris(shell::pathToUri(dir));
         QVERIFY(!dragOver(tree.viewport(), centreOf(tree, node), folder.get(), {}, true).taken);
         QVERIFY(!dragOver(tree.viewport(), centreOf(tree, sub), folder.get(), {}, true).taken);
@@ -167,7 +168,7 @@ private slots:
         text->setText(QString::fromUtf8(dir + "/f.txt"));
         QVERIFY(!dragOver(tree.viewport(), centreOf(tree, sub), text.get(), {}, true).taken);
         // The computer has no folder to put a file in.
-        const QModelIndex computer = childNamed(tree, tree.model()->index(0, 0), "Компьютер");
+        const QModelIndex computer = v.onDesktop("Компьютер");
         QVERIFY(!dragOver(tree.viewport(), centreOf(tree, computer), file.get(), {}, true).taken);
         // Over another folder the same file is taken.
         QVERIFY(dragOver(tree.viewport(), centreOf(tree, sub), file.get(), {}, false).taken);
