@@ -90,12 +90,14 @@ void DropReader::leave() {
 }
 
 DragStarter::DragStarter(QAbstractItemView* view, Paths paths)
-    : QObject(view), m_view(view), m_paths(std::move(paths)) {
-    view->viewport()->installEventFilter(this);
+    : QObject(view), m_view(view), m_viewport(view->viewport()), m_paths(std::move(paths)) {
+    m_viewport->installEventFilter(this);
 }
 
 bool DragStarter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_view->viewport()) return false;
+    // Compared by the pointer kept: the viewport also has events while the
+    // view is being destroyed.
+    if (watched != m_viewport) return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

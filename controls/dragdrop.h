@@ -74,6 +74,7 @@ protected:
 
 private:
     QAbstractItemView* m_view;
+    QObject* m_viewport;
     Paths m_paths;
     QPersistentModelIndex m_item;
     QPoint m_from;
