@@ -1,6 +1,7 @@
 #include "controls/shelllist.h"
 #include "controls/renaming.h"
 #include "shell/columns.h"
+#include "shell/contenttypes.h"
 #include "shell/launch.h"
 #include "shell/paths.h"
 #include "shell/reader.h"
@@ -15,11 +16,13 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QTreeView>
 #include <stdexcept>
+#include <sys/stat.h>
 
 // The rows of the folder in a compact store; texts and icons are made when a
 // row is drawn.
@@ -29,6 +32,9 @@ public:
 
     shell::Rows rows;
     QByteArray folder; // where the rows are
+    // Types from the first bytes of files whose name says nothing, asked for
+    // as their rows are drawn.
+    shell::ContentTyper* typer = nullptr;
     // Told of a file renamed in place, with its new name.
     std::function<void(const QByteArray& newName)> renamed;
 
@@ -52,12 +58,13 @@ public:
         const int col = index.column();
         switch (role) {
         case Qt::DisplayRole:
-            return col == 0 ? rows.display(row)
-                            : shell::columnText(rows, row, m_source.value(col, 0));
+            if (col == 0) return rows.display(row);
+            if (m_source.value(col, 0) == TypeColumn) typeOf(row);
+            return shell::columnText(rows, row, m_source.value(col, 0));
         case Qt::EditRole:
             return col == 0 ? QVariant(rows.display(row)) : QVariant();
         case Qt::DecorationRole:
-            return col == 0 ? QVariant(shell::Types::icon(rows.type(row))) : QVariant();
+            return col == 0 ? QVariant(shell::Types::icon(typeOf(row))) : QVariant();
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(m_columns.value(col).align | Qt::AlignVCenter);
         default:
@@ -108,6 +115,8 @@ public:
     void reset(shell::Rows items, bool fileSystem) {
         beginResetModel();
         rows = std::move(items);
+        m_asked.clear();
+        if (typer) typer->clear();
         if (m_columns.isEmpty() || fileSystem != m_fileSystem) {
             m_fileSystem = fileSystem;
             const shell::Columns described = shell::describeColumns(fileSystem);
@@ -140,10 +149,48 @@ public:
     }
     int rowOf(const QByteArray& name) const { return int(rows.find(name)); }
 
+    // What is learnt about a row after it was read: its type from its content.
+    void setType(int row, shell::TypeIndex type) {
+        if (rows.at(row).type == type) return;
+        rows.setType(row, type);
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+    // Its size, time and mode as they are now; false when they are as read.
+    bool restat(int row) {
+        struct stat st;
+        if (::stat(shell::joinPath(folder, rows.name(row)).constData(), &st) != 0) return false;
+        const shell::Row& was = rows.at(row);
+        shell::Row now = was;
+        now.setStat(st);
+        if (now.size == was.size && now.mtime == was.mtime && now.mode == was.mode) return false;
+        rows.setStat(row, st);
+        // What the content said may have changed with it.
+        if (m_asked.remove(row)) rows.setType(row, shell::Types::Unknown);
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        return true;
+    }
+
 private:
+    static constexpr int TypeColumn = 2; // of describeColumns(true)
+
+    // The row's type; a regular file whose name gives none is asked about
+    // once, and its row changes when the answer comes.
+    shell::TypeIndex typeOf(int row) const {
+        const shell::TypeIndex type = rows.type(row);
+        if (type == m_nameless && typer && S_ISREG(rows.at(row).mode) && !m_asked.contains(row)) {
+            m_asked.insert(row);
+            typer->ask(shell::joinPath(folder, rows.name(row)));
+        }
+        return type;
+    }
+
     shell::Columns m_columns;
     QVector<int> m_source;
     bool m_fileSystem = true;
+    // What a name without a known type gives.
+    const shell::TypeIndex m_nameless =
+        shell::Types::byMime(QStringLiteral("application/octet-stream"));
+    mutable QSet<int> m_asked; // rows whose content has been asked about
 };
 
 // Draws the items of one style: a fixed cell in the icon and list styles, and
@@ -253,6 +300,7 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     m_reader = new shell::FolderReader(this);
     m_watcher = new shell::FolderWatcher(this);
     m_volumes = new shell::VolumeWatcher(this);
+    m_model->typer = new shell::ContentTyper(this);
 
     m_list = new QListView(this);
     m_report = new ReportView(this);
@@ -332,7 +380,15 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     connect(m_reader, &shell::FolderReader::batch, this, &ShellList::onBatch);
     connect(m_reader, &shell::FolderReader::finished, this,
             [this](bool ok, int) { onFinished(ok); });
+    connect(m_model->typer, &shell::ContentTyper::typed, this,
+            [this](const QByteArray& path, const QString& mime) {
+                if (shell::parentPath(path) != m_model->folder) return; // moved on meanwhile
+                const int row = m_model->rowOf(shell::fileName(path));
+                if (row >= 0) m_model->setType(row, shell::Types::byMime(mime));
+            });
     connect(m_watcher, &shell::FolderWatcher::changed, this, &ShellList::reread);
+    connect(m_watcher, &shell::FolderWatcher::itemsChanged, this, &ShellList::onItemsChanged);
+    connect(m_watcher, &shell::FolderWatcher::recheck, this, &ShellList::recheckShown);
     connect(m_watcher, &shell::FolderWatcher::gone, this, &ShellList::onWatchedGone);
     connect(m_volumes, &shell::VolumeWatcher::mountRemoved, this, &ShellList::onMountRemoved);
 
@@ -604,6 +660,28 @@ void ShellList::onWatchedGone() {
     const shell::Place up = shell::nearestExisting(m_place);
     showPlace(up);
     emit placeChanged(up);
+}
+
+// Files written, touched or chmod-ed: their rows change in place, the
+// selection and the rest of the list stay.
+void ShellList::onItemsChanged(const QList<QByteArray>& names) {
+    for (const QByteArray& name : names) {
+        const int row = m_model->rowOf(name);
+        if (row >= 0) m_model->restat(row);
+    }
+}
+
+// Where the kernel cannot watch the folder: the rows on screen are looked at.
+void ShellList::recheckShown() {
+    if (count() == 0) return;
+    QAbstractItemView* v = currentView();
+    const QRect area = v->viewport()->rect().adjusted(2, 2, -2, -2);
+    const QModelIndex first = v->indexAt(area.topLeft());
+    const QModelIndex last = v->indexAt(area.bottomRight());
+    const int from = first.isValid() ? first.row() : 0;
+    const int to = last.isValid() ? last.row() : qMin(count() - 1, from + 1000);
+    for (int row = from; row <= to && row < count(); ++row)
+        m_model->restat(row);
 }
 
 void ShellList::onMountRemoved(const QByteArray& path) {

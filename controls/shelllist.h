@@ -102,6 +102,8 @@ private:
     void onCurrentChanged(int current, int previous);
     void onWatchedGone();
     void onMountRemoved(const QByteArray& path);
+    void onItemsChanged(const QList<QByteArray>& names);
+    void recheckShown();
     void applyStyle();
     void applyColumns();
     void setBusy(bool on);

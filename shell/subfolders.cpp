@@ -1,12 +1,8 @@
 #include "shell/subfolders.h"
 
-#include <condition_variable>
-#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace shell {
@@ -37,48 +33,11 @@ bool hasSubfolder(const QByteArray& path) {
     return found;
 }
 
-struct SubfolderProbe::State {
-    std::mutex lock;
-    std::condition_variable wake;
-    std::deque<QByteArray> queue;
-    bool stop = false;
-    std::thread thread;
-};
-
-SubfolderProbe::SubfolderProbe(QObject* parent) : QObject(parent), d(std::make_unique<State>()) {}
-
-SubfolderProbe::~SubfolderProbe() {
-    {
-        std::lock_guard<std::mutex> hold(d->lock);
-        d->stop = true;
-        d->queue.clear();
-    }
-    d->wake.notify_all();
-    if (d->thread.joinable()) d->thread.join();
-    // Answers still posted to this object are dropped with it.
-}
-
 void SubfolderProbe::ask(const QByteArray& path) {
-    {
-        std::lock_guard<std::mutex> hold(d->lock);
-        d->queue.push_back(path);
-    }
-    d->wake.notify_one();
-    if (d->thread.joinable()) return;
-    d->thread = std::thread([this, state = d.get()] {
-        for (;;) {
-            QByteArray next;
-            {
-                std::unique_lock<std::mutex> hold(state->lock);
-                state->wake.wait(hold, [state] { return state->stop || !state->queue.empty(); });
-                if (state->stop) return;
-                next = std::move(state->queue.front());
-                state->queue.pop_front();
-            }
-            const bool has = hasSubfolder(next);
-            QMetaObject::invokeMethod(
-                this, [this, next, has] { emit answered(next, has); }, Qt::QueuedConnection);
-        }
+    m_background.post([this, path] {
+        const bool has = hasSubfolder(path);
+        QMetaObject::invokeMethod(
+            this, [this, path, has] { emit answered(path, has); }, Qt::QueuedConnection);
     });
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Whether folders hold a sub-folder, found off the UI thread: the trees draw
 // an expand button only where there is something to expand.
+#include "shell/background.h"
 #include <QByteArray>
 #include <QObject>
-#include <memory>
 
 namespace shell {
 
@@ -16,8 +16,7 @@ bool hasSubfolder(const QByteArray& path);
 class SubfolderProbe : public QObject {
     Q_OBJECT
 public:
-    explicit SubfolderProbe(QObject* parent = nullptr);
-    ~SubfolderProbe() override; // drops what is waiting, waits for the one under way
+    using QObject::QObject;
 
     void ask(const QByteArray& path);
 
@@ -25,8 +24,7 @@ signals:
     void answered(const QByteArray& path, bool hasSubfolder);
 
 private:
-    struct State;
-    std::unique_ptr<State> d;
+    detail::Background m_background; // before QObject's end: answers go with it
 };
 
 } // namespace shell

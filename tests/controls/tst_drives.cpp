@@ -33,6 +33,9 @@ bool comboHas(const ShellCombo& combo, const QString& name) {
     return false;
 }
 
+// Labels of this run: mounts that other runs left behind stay in sight.
+const QString kLabel = QStringLiteral("Снимки %1").arg(::getpid() % 1000);
+
 QByteArray point(const char* name) {
     return "/media/tv-views-" + QByteArray::number(::getpid()) + "-" + name;
 }
@@ -64,7 +67,7 @@ class TestDrives : public QObject {
 
 private slots:
     void initTestCase() {
-        disk = std::make_unique<fx::LoopDisk>(QStringLiteral("Снимки"));
+        disk = std::make_unique<fx::LoopDisk>(kLabel);
         listed = std::make_unique<fx::LoopDisk>(QStringLiteral("Запасной"));
         if (!listed->ok()) return;
         // The volume monitor reads fstab once, before its first use.
@@ -87,15 +90,15 @@ private slots:
 
         const QByteArray at = point("outside");
         QVERIFY(disk->mount(at));
-        QTRY_VERIFY(childNamed(*v.tree, v.computer(), "Снимки").isValid());
+        QTRY_VERIFY(childNamed(*v.tree, v.computer(), kLabel).isValid());
         v.combo->showPlace(shell::computer());
-        QVERIFY(comboHas(*v.combo, "Снимки"));
+        QVERIFY(comboHas(*v.combo, kLabel));
         QVERIFY(fx::makeFolder(at + "/снимки"));
         QVERIFY(fx::makeFile(at + "/снимки/кот.jpg", "jpeg"));
 
         // Go down into the volume, then take it away from outside.
         QSignalSpy loaded(v.list, &ShellList::loaded);
-        const QModelIndex volume = childNamed(*v.tree, v.computer(), "Снимки");
+        const QModelIndex volume = childNamed(*v.tree, v.computer(), kLabel);
         v.tree->expand(volume);
         v.tree->selectionModel()->setCurrentIndex(childNamed(*v.tree, volume, "снимки"),
                                                   QItemSelectionModel::ClearAndSelect);
@@ -105,8 +108,8 @@ private slots:
         QTRY_COMPARE(v.tree->selectedPlace().kind, shell::Place::Computer);
         QTRY_COMPARE(v.list->currentPlace().kind, shell::Place::Computer);
         QCOMPARE(v.combo->currentPlace().kind, shell::Place::Computer);
-        QVERIFY(!childNamed(*v.tree, v.computer(), "Снимки").isValid());
-        QVERIFY(!comboHas(*v.combo, "Снимки"));
+        QVERIFY(!childNamed(*v.tree, v.computer(), kLabel).isValid());
+        QVERIFY(!comboHas(*v.combo, kLabel));
         QCOMPARE(v.list->count(), 0);
     }
 
@@ -122,13 +125,13 @@ private slots:
 
         const QByteArray at = point("eject");
         QVERIFY(disk->mount(at));
-        QTRY_VERIFY(childNamed(*v.tree, v.computer(), "Снимки").isValid());
+        QTRY_VERIFY(childNamed(*v.tree, v.computer(), kLabel).isValid());
         const ShellCommandList menu =
-            menus.commandsFor(v.tree, childNamed(*v.tree, v.computer(), "Снимки"));
+            menus.commandsFor(v.tree, childNamed(*v.tree, v.computer(), kLabel));
         QCOMPARE(ShellBindings::texts(menu).mid(0, 2), (QStringList{"Открыть", "Извлечь"}));
         QVERIFY(ShellBindings::run(menu, "Извлечь"));
         QTRY_VERIFY_WITH_TIMEOUT(!fx::isMounted(at), 20000);
-        QTRY_VERIFY(!childNamed(*v.tree, v.computer(), "Снимки").isValid());
+        QTRY_VERIFY(!childNamed(*v.tree, v.computer(), kLabel).isValid());
         QCOMPARE(fx::CatchingApp::errors(), QStringList());
     }
 

@@ -3,6 +3,7 @@
 #include "look/styles.h"
 #include "shell/columns.h"
 #include "shell/paths.h"
+#include "shell/types.h"
 #include "tests/common/home.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -17,6 +19,10 @@
 
 #include <functional>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using Kind = ShellList::ChangeKind;
 
@@ -360,6 +366,82 @@ private slots:
         QVERIFY(!header->sectionsClickable());
         QCOMPARE(list.reportView()->model()->index(0, 0).data().toString(),
                  QStringLiteral("a.txt"));
+    }
+
+    // Files whose names say nothing are typed by their first bytes once
+    // their rows are drawn; a name that says something is believed.
+    void typesByContent() {
+        const QByteArray dir = folderWith("typed", {});
+        const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+        QVERIFY(fx::makeFile(dir + "/photo", png));
+        QVERIFY(fx::makeFile(dir + "/build", "#!/bin/sh\nmake\n"));
+        QVERIFY(fx::makeFile(dir + "/notes.txt", png));
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        list.setViewStyle(ShellList::Report);
+        list.resize(600, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const QAbstractItemModel* m = list.reportView()->model();
+        auto row = [&](const QString& name) { return names(list).indexOf(name); };
+        auto typeText = [&](const QString& name) {
+            return m->index(row(name), 2).data().toString();
+        };
+        auto iconKey = [&](const QString& name) {
+            return m->index(row(name), 0).data(Qt::DecorationRole).value<QIcon>().cacheKey();
+        };
+        const QMimeDatabase db;
+        QTRY_COMPARE(typeText("photo"), db.mimeTypeForName("image/png").comment());
+        QTRY_COMPARE(typeText("build"), db.mimeTypeForName("application/x-shellscript").comment());
+        QCOMPARE(iconKey("photo"),
+                 shell::Types::icon(shell::Types::byMime("image/png")).cacheKey());
+        QCOMPARE(typeText("notes.txt"), db.mimeTypeForName("text/plain").comment());
+    }
+
+    // A file written, touched: its row follows in place, the selection stays,
+    // the folder is not read again.
+    void liveSizesAndTimes() {
+        const QByteArray dir = folderWith("live", {"grows.log", "other.txt"});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        list.setViewStyle(ShellList::Report);
+        list.resize(600, 300);
+        list.show();
+        const int row = names(list).indexOf("grows.log");
+        list.setSelectedIndex(row);
+        QSignalSpy loaded(&list, &ShellList::loaded);
+        const QAbstractItemModel* m = list.reportView()->model();
+        QCOMPARE(m->index(row, 1).data().toString(), QStringLiteral("1 байт"));
+        const int fd = ::open((dir + "/grows.log").constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const QByteArray more(5000, 'x');
+        QCOMPARE(::write(fd, more.constData(), size_t(more.size())), ssize_t(more.size()));
+        QTRY_COMPARE(m->index(row, 1).data().toString(), QStringLiteral("4,9 КБ"));
+        QCOMPARE(QProcess::execute(
+                     "touch", {"-d", "2001-02-03 04:05", QString::fromUtf8(dir + "/grows.log")}),
+                 0);
+        QTRY_COMPARE(m->index(row, 3).data().toString(), QStringLiteral("03.02.2001 04:05"));
+        QCOMPARE(list.selectedIndex(), row);
+        QCOMPARE(loaded.count(), 0);
+
+        // Where the kernel has no inotify left (here: this process has no
+        // descriptor to spare), the rows on screen are looked at instead.
+        struct rlimit saved;
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        const int lowest = ::dup(0);
+        ::close(lowest);
+        struct rlimit none = saved;
+        none.rlim_cur = rlim_t(lowest);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &none) == 0);
+        list.setWatching(true); // watches afresh
+        const bool wrote = ::write(fd, more.constData(), size_t(more.size())) == more.size();
+        const QString grown = QStringLiteral("9,8 КБ");
+        QTRY_COMPARE_WITH_TIMEOUT(m->index(row, 1).data().toString(), grown, 8000);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &saved) == 0);
+        ::close(fd);
+        QVERIFY(wrote);
+        QCOMPARE(list.selectedIndex(), row);
+        QCOMPARE(loaded.count(), 0);
     }
 
     // At the main window's size and font the table opens without a

@@ -4,11 +4,16 @@
 # its files; unmounted from outside, it goes, and the views on it go to
 # "Компьютер". Needs root for the loop device (a skip elsewhere).
 #   browse_drives.sh PROGRAM
-source "$(dirname "$0")/scenario_lib.sh"
 [ "$(id -u)" -eq 0 ] || { echo "skip: mounting a test file system needs root"; exit 77; }
-for tool in mkfs.ext4 losetup mount umount; do
+for tool in mkfs.ext4 losetup mount umount unshare; do
     command -v "$tool" >/dev/null || { echo "skip: $tool is missing"; exit 77; }
 done
+# In a mount namespace of its own: no other test, and no other run of the
+# suite on the machine, sees its file system under "Компьютер".
+if [ -z "${TV_OWN_MOUNTS:-}" ]; then
+    TV_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
+fi
+source "$(dirname "$0")/scenario_lib.sh"
 e2e_init "$1"
 
 IMG=$E2E_TMP/disk.img

@@ -2,7 +2,8 @@
 # Browsing as a user: the list at start shows the desktop and follows it
 # when a file is made there from outside; a hidden file is listed; a folder
 # chosen in the tree moves the list and the selector, Backspace goes back up;
-# F5 re-reads what the watcher does not report; after a resize the buttons
+# a file growing shows its size by itself, F5 re-reads what the watcher does
+# not report; after a resize the buttons
 # keep to the right edge.
 #
 # Which folder the list shows is proven on disk: the same file name lies in
@@ -77,18 +78,25 @@ sleep 0.5
 e2e_check "Backspace at the desktop leaves the selector on the desktop" same_selector
 e2e_check "the program still runs" e2e_app_alive
 
-# F5 re-reads: in the table the size column of a file that grew from outside
-# (which no folder watcher reports) is brought up to date.
+# In the table the size of a file that grows from outside follows by
+# itself; F5 re-reads what no folder watcher reports: the same file grown
+# through a hard link in another folder.
 e2e_click "$MAIN" "${RADIO_REPORT[@]}"
 e2e_check "the table style changes the list" sc_sig_changes 5 "$MAIN" "${LIST_RECT[@]}" "$list_before"
 sleep 0.3
 table=$(sc_sig "$MAIN" "${LIST_RECT[@]}")
 head -c 3000000 /dev/zero >>"$D/grows.txt"
+e2e_check "the grown file's new size shows by itself" \
+    sc_sig_changes 5 "$MAIN" "${LIST_RECT[@]}" "$table"
+sleep 0.7
+table=$(sc_sig "$MAIN" "${LIST_RECT[@]}")
+ln "$D/grows.txt" "$E2E_TMP/grows-elsewhere"
+head -c 3000000 /dev/zero >>"$E2E_TMP/grows-elsewhere"
 sleep 1
 if [ "$(sc_sig "$MAIN" "${LIST_RECT[@]}")" = "$table" ]; then
-    e2e_ok "the grown file's size is not shown until asked"
+    e2e_ok "grown through another folder, the size is not shown until asked"
 else
-    e2e_log "the list changed by itself after the file grew; F5 is checked all the same"
+    e2e_log "the list changed by itself after the file grew elsewhere; F5 is checked all the same"
     table=$(sc_sig "$MAIN" "${LIST_RECT[@]}")
 fi
 e2e_click "$MAIN" "${LIST_EMPTY[@]}"

@@ -2,6 +2,7 @@
 tv_e2e_test(browse_views browse_views.sh)
 tv_e2e_test(browse_open browse_open.sh)
 tv_e2e_test(browse_drives browse_drives.sh)
+tv_e2e_test(browse_types browse_types.sh)
 tv_e2e_test(browse_styles browse_styles.sh)
 tv_e2e_test(actions_buttons actions_buttons.sh)
 tv_e2e_test(dialogs_ops dialogs_ops.sh)

@@ -38,6 +38,9 @@ struct Outcome {
     }
 };
 
+// Labels of this run: mounts that other runs left behind stay in sight.
+const QString kLabel = QStringLiteral("Диск %1").arg(::getpid() % 10000);
+
 QByteArray point(const char* name) {
     return "/media/tv-test-" + QByteArray::number(::getpid()) + "-" + name;
 }
@@ -52,7 +55,7 @@ class TestVolumes : public QObject {
 
 private slots:
     void initTestCase() {
-        disk = std::make_unique<fx::LoopDisk>(QStringLiteral("Флешка"));
+        disk = std::make_unique<fx::LoopDisk>(kLabel);
         listedDisk = std::make_unique<fx::LoopDisk>(QStringLiteral("Архив"));
         if (!disk->ok() || !listedDisk->ok()) return;
         // The volume monitor reads fstab once, before its first use.
@@ -89,8 +92,8 @@ private slots:
         QSignalSpy removed(&watcher, &shell::VolumeWatcher::mountRemoved);
         const QByteArray at = point("outside");
         QVERIFY(disk->mount(at));
-        QTRY_VERIFY(changed.count() > 0 && find(shell::volumes(), "Флешка"));
-        const shell::Volume v = *find(shell::volumes(), "Флешка");
+        QTRY_VERIFY(changed.count() > 0 && find(shell::volumes(), kLabel));
+        const shell::Volume v = *find(shell::volumes(), kLabel);
         QCOMPARE(v.mountPath, at);
         QVERIFY(v.ejectable);
         QVERIFY(!v.icons.isEmpty());
@@ -103,7 +106,7 @@ private slots:
             return false;
         };
         QTRY_VERIFY(reported());
-        QVERIFY(!find(shell::volumes(), "Флешка"));
+        QVERIFY(!find(shell::volumes(), kLabel));
     }
 
     // A disk mounted outside the places the monitor looks at is shown too.
@@ -112,7 +115,7 @@ private slots:
         const QByteArray at = "/mnt/tv-test-" + QByteArray::number(::getpid());
         QVERIFY(disk->mount(at));
         const shell::Volumes all = shell::volumes();
-        const shell::Volume* v = find(all, "Флешка");
+        const shell::Volume* v = find(all, kLabel);
         QVERIFY(v);
         QCOMPARE(v->mountPath, at);
         QVERIFY(disk->unmount(at));
@@ -124,14 +127,14 @@ private slots:
         shell::VolumeWatcher watcher;
         const QByteArray at = point("eject");
         QVERIFY(disk->mount(at));
-        QTRY_VERIFY(find(shell::volumes(), "Флешка"));
+        QTRY_VERIFY(find(shell::volumes(), kLabel));
         QObject context;
         Outcome out;
-        shell::ejectVolume(find(shell::volumes(), "Флешка")->id, &context, out.handler());
+        shell::ejectVolume(find(shell::volumes(), kLabel)->id, &context, out.handler());
         QTRY_VERIFY_WITH_TIMEOUT(out.called, 20000);
         QCOMPARE(out.error, QString());
         QVERIFY(!fx::isMounted(at));
-        QTRY_VERIFY(!find(shell::volumes(), "Флешка"));
+        QTRY_VERIFY(!find(shell::volumes(), kLabel));
         // The system disk cannot be ejected.
         shell::ejectVolume(shell::volumes().at(0).id, &context, out.handler());
         out.called = false;
