@@ -1,8 +1,5 @@
 #include "controls/animation.h"
-#include "controls/busycursor.h"
 
-#include <QBackingStore>
-#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QShowEvent>
@@ -135,85 +132,4 @@ void Animation::showEvent(QShowEvent* event) {
 void Animation::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_timer.stop();
-}
-
-void paintNow(QWidget& widget) {
-    QWidget* top = widget.window();
-    if (!widget.isVisible() || !top) return;
-    if (top->testAttribute(Qt::WA_Mapped)) {
-        widget.repaint();
-        return;
-    }
-    // A window just shown is painted by Qt only once its expose event has
-    // been handled, which a blocked UI thread never does: draw the widget
-    // into the window's backing store and put it on screen directly. The
-    // window is still wholly dirty, so its first real paint redoes it all.
-    QBackingStore* store = top->backingStore();
-    if (!store || !top->windowHandle()) return;
-    if (store->size() != top->size()) store->resize(top->size());
-    const QRect area(widget.mapTo(top, QPoint(0, 0)), widget.size());
-    store->beginPaint(area);
-    if (QPaintDevice* device = store->paintDevice()) {
-        QPainter painter(device);
-        widget.render(&painter, area.topLeft());
-    }
-    store->endPaint();
-    store->flush(area, top->windowHandle());
-}
-
-namespace {
-
-// What the user did while the program was busy sits in the window system's
-// queue; it was not taken then and is not taken late: input is dropped until
-// that queue has drained, a moment after the operation.
-class DropLateInput : public QObject {
-public:
-    explicit DropLateInput(QObject* parent) : QObject(parent) {
-        parent->installEventFilter(this);
-        QTimer::singleShot(100, this, &QObject::deleteLater);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
-
-} // namespace
-
-void waitAnimating(Animation& animation, const std::function<bool(std::chrono::milliseconds)>& done,
-                   QWidget* window) {
-    // Only the clip is repainted here: no event is taken, so no handler runs,
-    // no input arrives and the other timers stand still until the end.
-    const controls::BusyCursor busy;
-    QWidget& unexposed = window ? *window : static_cast<QWidget&>(animation);
-    auto onScreen = [&animation] { return animation.window()->testAttribute(Qt::WA_Mapped); };
-    paintNow(onScreen() ? animation : unexposed);
-    while (!done(std::chrono::milliseconds(15))) {
-        const bool changed = animation.advanceIfDue();
-        // Until the window is known to be on screen, earlier drawing may have
-        // gone to a window the display had not mapped yet: draw again.
-        if (!onScreen())
-            paintNow(unexposed);
-        else if (changed)
-            animation.repaint();
-    }
-    new DropLateInput(QCoreApplication::instance()); // owned by the application, goes by itself
 }

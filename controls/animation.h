@@ -1,19 +1,14 @@
 #pragma once
 // An animation control: plays a range of a clip's frames in a loop without
 // end, at the clip's frame rate. Besides its own timer it can be advanced by
-// wall time from a loop that takes no events, so a clip keeps moving while
-// the UI thread waits for a blocking operation (runBlocking below).
+// wall time from a loop that takes no timer events, so a clip keeps moving
+// while the UI thread waits for an operation (controls/busywait.h).
 #include "look/pictures.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
-
-#include <chrono>
-#include <functional>
-#include <future>
-#include <type_traits>
 
 class Animation : public QWidget {
     Q_OBJECT
@@ -69,31 +64,3 @@ private:
     QElapsedTimer m_clock;
     qint64 m_shownAt = 0; // clock time of the frame shown, in ms
 };
-
-// Paints the widget at once, even in a window shown a moment ago whose
-// expose event has not been handled (as while the UI thread is blocked).
-void paintNow(QWidget& widget);
-
-// Waits for `done` on the calling thread without taking any event (no timer,
-// input or paint event is dispatched), advancing and repainting only the
-// animation every few milliseconds. A busy pointer is shown meanwhile.
-// `window`, when given, is a window the caller has just shown and wants seen
-// whole (its texts too): it is drawn as well while it awaits its first
-// expose, which a blocked thread never handles.
-void waitAnimating(Animation& animation, const std::function<bool(std::chrono::milliseconds)>& done,
-                   QWidget* window = nullptr);
-
-// Runs op on a worker thread while the calling thread keeps only the
-// animation moving (and `window`, see waitAnimating); returns op's result or
-// rethrows its exception. op must not touch widgets: it runs off the UI thread.
-template <class F>
-std::invoke_result_t<F> runBlocking(Animation& animation, F&& op, QWidget* window = nullptr) {
-    auto result = std::async(std::launch::async, std::forward<F>(op));
-    waitAnimating(
-        animation,
-        [&result](std::chrono::milliseconds slice) {
-            return result.wait_for(slice) == std::future_status::ready;
-        },
-        window);
-    return result.get();
-}

@@ -10,6 +10,7 @@ TCopy_A::TCopy_A(QWidget* parent) : QWidget(parent) {
                      QStringLiteral("Идет копирование..."), QPoint(16, 8), QPoint(16, 24),
                      look::Clip::CopyFile, 20, QStringLiteral("Копирование файла")},
                     Label1, CopyAn);
+    progress::buildFigures(this, QStringLiteral("Ход копирования"), Label2, CopyBar);
 }
 
 // The user cannot close a progress window; it goes when the operation ends.

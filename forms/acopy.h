@@ -3,6 +3,7 @@
 
 class Animation;
 class Label;
+class ProgressBar;
 
 class TCopy_A : public QWidget {
     Q_OBJECT
@@ -11,6 +12,8 @@ public:
 
     Label* Label1;
     Animation* CopyAn;
+    Label* Label2; // how far the operation has got
+    ProgressBar* CopyBar;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

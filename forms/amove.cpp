@@ -10,6 +10,7 @@ TMove_A::TMove_A(QWidget* parent) : QWidget(parent) {
                      QStringLiteral("Идет перемещение..."), QPoint(16, 8), QPoint(16, 24),
                      look::Clip::CopyFiles, 31, QStringLiteral("Перемещение файла")},
                     Label1, MoveAn);
+    progress::buildFigures(this, QStringLiteral("Ход перемещения"), Label2, MoveBar);
 }
 
 // The user cannot close a progress window; it goes when the operation ends.

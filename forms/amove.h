@@ -3,6 +3,7 @@
 
 class Animation;
 class Label;
+class ProgressBar;
 
 class TMove_A : public QWidget {
     Q_OBJECT
@@ -11,6 +12,8 @@ public:
 
     Label* Label1;
     Animation* MoveAn;
+    Label* Label2; // how far the operation has got
+    ProgressBar* MoveBar;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,6 +1,7 @@
 #include "forms/delete.h"
 
 #include "controls/animation.h"
+#include "controls/busywait.h"
 #include "controls/pathtext.h"
 #include "controls/shelllist.h"
 #include "fileops/fileops.h"

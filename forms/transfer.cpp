@@ -1,16 +1,14 @@
 #include "forms/transfer.h"
 
-#include "controls/animation.h"
 #include "controls/pathtext.h"
 #include "controls/shelllist.h"
 #include "controls/shelltree.h"
 #include "fileops/fileops.h"
-#include "forms/acopy.h"
-#include "forms/amove.h"
 #include "forms/formkit.h"
 #include "forms/formset.h"
 #include "forms/main.h"
 #include "forms/operations.h"
+#include "forms/progress.h"
 #include "forms/shellops.h"
 #include "look/pictures.h"
 
@@ -93,26 +91,21 @@ void runOk(QWidget* dialog, const Controls& c, Kind kind) {
     c.tree->hide();
     dialog->repaint();
 
-    QWidget* progressWindow = kind == Kind::Copy ? static_cast<QWidget*>(forms().Copy_A)
-                                                 : static_cast<QWidget*>(forms().Move_A);
-    Animation* clip = kind == Kind::Copy ? forms().Copy_A->CopyAn : forms().Move_A->MoveAn;
-    progressWindow->show();
-    progressWindow->repaint();
-
     const QByteArray folder = c.tree->selectedFolderPath();
     const std::string name =
         fileops::fileName(files->itemPath(files->selectedIndex()).toStdString());
     const std::string dest = fileops::destinationPath(folder.toStdString(), name);
     const std::string source = files->itemPath(files->selectedIndex()).toStdString();
-    const fileops::Result result = runBlocking(
-        *clip,
-        [&] {
-            return kind == Kind::Copy ? fileops::copy(source, dest, dialogOptions(true))
-                                      : fileops::move(source, dest, dialogOptions(false));
+    bool stopped = false;
+    const fileops::Result result = progress::runShown(
+        kind == Kind::Copy ? progress::copyWindow() : progress::moveWindow(),
+        dialogOptions(kind == Kind::Copy),
+        [&](const fileops::Options& options) {
+            return kind == Kind::Copy ? fileops::copy(source, dest, options)
+                                      : fileops::move(source, dest, options);
         },
-        progressWindow);
+        stopped);
 
-    progressWindow->hide();
     c.prompt->setText(t.idle);
     c.prompt->repaint();
     c.ok->setEnabled(true);
@@ -122,7 +115,8 @@ void runOk(QWidget* dialog, const Controls& c, Kind kind) {
     dialog->hide();
     if (kind == Kind::Move) main->setActionsEnabled(false);
 
-    if (!result) {
+    // Stopped by the user: nothing happened, and that needs no telling.
+    if (!result && !(stopped && result.error == ECANCELED)) {
         // A place without a file-system path ("Компьютер") is no folder to put a file in.
         const int error = folder.startsWith('/') ? result.error : ENOTDIR;
         const QByteArray n = QByteArray::fromStdString(name);

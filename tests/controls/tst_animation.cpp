@@ -1,4 +1,5 @@
 #include "controls/animation.h"
+#include "controls/busywait.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -5,6 +5,7 @@
 #include "controls/animation.h"
 #include "controls/flatbutton.h"
 #include "controls/label.h"
+#include "controls/progressbar.h"
 #include "controls/shelllist.h"
 #include "controls/shellplace.h"
 #include "controls/shelltree.h"
@@ -19,8 +20,10 @@
 #include "forms/operations.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -35,13 +38,55 @@ void write(const QString& path, const QByteArray& data) {
     f.write(data);
 }
 
-// What a dialog shows while its operation runs, read from inside the operation
-// (the UI thread is blocked in the handler meanwhile).
+// Runs f on the UI thread, from inside an operation: the UI thread serves
+// what other threads hand it while a copy or move runs.
+template <class F> void onUiThread(F f) {
+    QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection);
+}
+
+constexpr int MiB = 1 << 20;
+
+// What a dialog shows while its operation runs, read from inside the operation.
 struct Busy {
     QString prompt;
     bool okEnabled = true, cancelEnabled = true, treeVisible = true, progressVisible = false;
     QString clockBefore, clockAfter;
 };
+// What a copy or move window tells at a moment.
+struct Look {
+    bool shown = false;
+    QString figures;
+    int bar = 0;
+};
+Look lookAt(Label* figures, ProgressBar* bar) {
+    return {figures->isVisible() && bar->isVisible(), figures->text(), bar->value()};
+}
+
+// Copies and moves go by 1 MiB chunks of 80 ms; `each` runs on the UI thread
+// after every chunk, given the chunks done.
+void slowChunks(std::function<void(int)> each) {
+    operationSeam().plainCopy = true;
+    operationSeam().chunk = [each, n = 0](const std::string&, std::uint64_t) mutable {
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        ++n;
+        onUiThread([&] { each(n); });
+    };
+}
+
+// Counts the showings of a widget.
+struct Showings : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show) ++count;
+        return false;
+    }
+};
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class TestDialogs : public QObject {
@@ -92,14 +137,16 @@ private slots:
         QCOMPARE(d->DirsC->selectedFolderPath(), QFile::encodeName(desk_ + "/sub"));
         Busy busy;
         operationSeam().beforeCommit = [&](const std::string&) {
-            busy.prompt = d->lblC->text();
-            busy.okEnabled = d->OkC->isEnabled();
-            busy.cancelEnabled = d->CancelC->isEnabled();
-            busy.treeVisible = d->DirsC->isVisible();
-            busy.progressVisible = forms().Copy_A->isVisible();
-            busy.clockBefore = k()->Label4->text();
+            onUiThread([&] {
+                busy.prompt = d->lblC->text();
+                busy.okEnabled = d->OkC->isEnabled();
+                busy.cancelEnabled = d->CancelC->isEnabled();
+                busy.treeVisible = d->DirsC->isVisible();
+                busy.progressVisible = forms().Copy_A->isVisible();
+                busy.clockBefore = k()->Label4->text();
+            });
             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-            busy.clockAfter = k()->Label4->text();
+            onUiThread([&] { busy.clockAfter = k()->Label4->text(); });
         };
         int frames = 0;
         connect(forms().Copy_A->CopyAn, &Animation::frameChanged, this, [&frames] { ++frames; });
@@ -140,6 +187,98 @@ private slots:
         QTRY_VERIFY(k()->CopyIn->isEnabled());
     }
 
+    // A copy of some seconds tells how far it has got: nothing at first, then
+    // the sizes and the bar, then also the time left; a quick copy after it
+    // shows no figures at all.
+    void copyTellsHowFarItHasGot() {
+        const QByteArray data(24 * MiB, 'x');
+        write(desk_ + "/big.bin", data);
+        select("big.bin");
+        k()->CopyInClick();
+        TCopyForm* d = forms().CopyForm;
+        d->DirsC->showFolder(QFile::encodeName(desk_ + "/sub"));
+        TCopy_A* w = forms().Copy_A;
+        QList<Look> looks;
+        slowChunks([&](int) { looks << lookAt(w->Label2, w->CopyBar); });
+        d->OkCClick();
+        QCOMPARE(readAll(desk_ + "/sub/big.bin"), data);
+        QCOMPARE(looks.size(), 24);
+
+        QVERIFY(!looks.first().shown);
+        const QRegularExpression line(R"(^\d+,\d МБ из 24,0 МБ( · осталось 0:\d\d)?$)");
+        QStringList lines;
+        int bar = 0, timed = 0;
+        for (const Look& l : looks) {
+            if (!l.shown) continue;
+            QVERIFY2(line.match(l.figures).hasMatch(), qPrintable(l.figures));
+            QVERIFY(l.bar >= bar);
+            bar = l.bar;
+            if (!lines.contains(l.figures)) lines << l.figures;
+            if (l.figures.contains("осталось")) ++timed;
+        }
+        QVERIFY2(lines.size() >= 3, qPrintable(lines.join(" | ")));
+        QVERIFY2(timed > 0, qPrintable(lines.join(" | ")));
+        QVERIFY(bar > 0 && bar < 1000);
+        QVERIFY(!w->isVisible());
+
+        operationSeam() = {};
+        Showings shown;
+        w->Label2->installEventFilter(&shown);
+        w->CopyBar->installEventFilter(&shown);
+        select("a.txt");
+        k()->CopyInClick();
+        d->OkCClick();
+        QCOMPARE(readAll(desk_ + "/sub/a.txt"), QByteArray("content of a.txt"));
+        QCOMPARE(shown.count, 0);
+    }
+
+    // Esc on the progress window stops the copy or the move across disks:
+    // nothing at the destination, the source whole, no error told, and the
+    // dialog back to idle and hidden.
+    void escStops_data() {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copy") << false;
+        QTest::newRow("move to another disk") << true;
+    }
+    void escStops() {
+        QFETCH(bool, move);
+        QTemporaryDir elsewhere(QStringLiteral("/dev/shm/tv-dialogs-XXXXXX"));
+        const QString dest = move ? elsewhere.path() : desk_ + "/sub";
+        if (move && !elsewhere.isValid()) QSKIP("no second file system at /dev/shm");
+        const QByteArray data(24 * MiB, 'y');
+        write(desk_ + "/big.bin", data);
+        select("big.bin");
+        QWidget* window = move ? static_cast<QWidget*>(forms().Move_A) : forms().Copy_A;
+        int chunks = 0;
+        slowChunks([&](int n) {
+            chunks = n;
+            if (n == 6) QTest::keyClick(window, Qt::Key_Escape);
+        });
+        QString error;
+        try {
+            if (move) {
+                k()->MoveInClick();
+                forms().MoveForm->DirsM->showFolder(QFile::encodeName(dest));
+                forms().MoveForm->OkMClick();
+            } else {
+                k()->CopyInClick();
+                forms().CopyForm->DirsC->showFolder(QFile::encodeName(dest));
+                forms().CopyForm->OkCClick();
+            }
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(error, QString());
+        QCOMPARE(chunks, 6);
+        QCOMPARE(entriesOf(dest), QStringList());
+        QCOMPARE(readAll(desk_ + "/big.bin"), data);
+        QVERIFY(!window->isVisible());
+        QVERIFY(!forms().CopyForm->isVisible() && !forms().MoveForm->isVisible());
+        TCopyForm* c = forms().CopyForm;
+        QCOMPARE(c->lblC->text(), "Выберите папку для копирования");
+        QVERIFY(c->OkC->isEnabled() && c->CancelC->isEnabled());
+    }
+
     void okWithoutSelectedFileDoesNothing() {
         k()->Files->setSelectedIndex(-1);
         k()->CopyInClick();
@@ -164,6 +303,7 @@ private slots:
         QCOMPARE(d->lblD->text(), asked);
         select("c.txt");
         Busy busy;
+        // The delete takes no event meanwhile: the widgets hold still.
         operationSeam().beforeCommit = [&](const std::string&) {
             busy.prompt = d->lblD->text();
             busy.okEnabled = d->YesD->isEnabled();
