@@ -19,8 +19,10 @@ namespace {
 // Each system call moves at most this much, so that progress is reported and
 // a cancel takes effect promptly also on a slow disk.
 constexpr size_t ChunkBytes = size_t(8) << 20;
-// The buffer of the plain read/write loop; memory use does not grow with the file.
+// The buffer of the plain read/write loop; memory use does not grow with the
+// file. Past the reported size a small one does: there is seldom anything.
 constexpr size_t BufferBytes = size_t(1) << 20;
+constexpr size_t TailBytes = size_t(64) << 10;
 
 bool unsupported(int error) {
     return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP ||
@@ -43,7 +45,7 @@ public:
         while (toEnd || pos < to) {
             if (t_.cancelled()) return failure(ECANCELED);
             const size_t want =
-                toEnd ? ChunkBytes : static_cast<size_t>(std::min<off_t>(to - pos, ChunkBytes));
+                toEnd ? TailBytes : static_cast<size_t>(std::min<off_t>(to - pos, ChunkBytes));
             const ssize_t n = toEnd ? plain(pos, want) : step(pos, want);
             if (n < 0) {
                 if (errno == EINTR) continue;
@@ -79,8 +81,12 @@ private:
     }
 
     ssize_t plain(off_t pos, size_t want) {
-        if (!buffer_) buffer_ = std::make_unique<char[]>(BufferBytes);
-        const ssize_t n = ::pread(in_, buffer_.get(), std::min(want, BufferBytes), pos);
+        want = std::min(want, BufferBytes);
+        if (want > size_) {
+            buffer_ = std::make_unique_for_overwrite<char[]>(want);
+            size_ = want;
+        }
+        const ssize_t n = ::pread(in_, buffer_.get(), want, pos);
         if (n <= 0) return n;
         for (ssize_t written = 0; written < n;) {
             const ssize_t w =
@@ -99,6 +105,7 @@ private:
     const std::string& source_;
     bool rangeCopy_, sendFile_;
     std::unique_ptr<char[]> buffer_;
+    size_t size_ = 0;
     std::uint64_t done_ = 0;
 };
 
@@ -142,7 +149,7 @@ Result copyContents(int in, int out, const struct stat& st, Tracker& t, const st
     off_t end = size;
     if (Result r = mover.copy(size, -1, end); !r) return r;
     // A file that ends in a hole gets its length.
-    if (::ftruncate(out, std::max(size, end)) != 0) return lastError();
+    if (sparse && ::ftruncate(out, std::max(size, end)) != 0) return lastError();
     return {};
 }
 
