@@ -1,12 +1,12 @@
 #pragma once
 #include <QByteArray>
-#include <QMetaType>
 #include <QString>
 #include <QVector>
 
 namespace shell {
 
-// One item of a folder listing, as read from the file system.
+// One item of a folder listing, as read from the file system (the trees'
+// sub-folders; the file list keeps its items as compact rows, shell/rows.h).
 struct Entry {
     QByteArray name;     // raw bytes, no "/"
     QString display;     // decoded name
@@ -22,5 +22,3 @@ struct Entry {
 using Entries = QVector<Entry>;
 
 } // namespace shell
-
-Q_DECLARE_METATYPE(shell::Entries)

@@ -11,6 +11,8 @@
 
 namespace shell {
 
+static_assert(sizeof(Row) == 24, "a row stays packed: a million of them shown at once");
+
 void Row::setStat(const struct stat& st) {
     size = qint64(st.st_size);
     mtime = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
