@@ -314,25 +314,33 @@ QString nameFor(const QByteArray& id) {
 
 } // namespace
 
+namespace {
+
+// The callback of an asynchronous call on a GMount or GVolume: its finish
+// call, then the outcome handed on.
+template <typename Source, gboolean (*Finish)(Source*, GAsyncResult*, GError**)>
+void finished(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+    GError* error = nullptr;
+    Finish(reinterpret_cast<Source*>(source), result, &error);
+    pending->finish(error);
+}
+
+void refuse(Pending* pending, int code, const char* why) {
+    pending->finish(g_error_new_literal(G_IO_ERROR, code, why));
+    delete pending;
+}
+
+} // namespace
+
 void mountVolume(const QByteArray& id, QObject* context, VolumeDone done) {
     auto* pending = new Pending{context, std::move(done),
                                 QStringLiteral("Не удалось подключить «%1»").arg(nameFor(id))};
     GRef<GVolumeMonitor> gm(monitor());
     GRef<GVolume> volume(findVolume(gm.get(), id));
-    if (!volume) {
-        pending->finish(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, ""));
-        delete pending;
-        return;
-    }
-    g_volume_mount(
-        volume.get(), G_MOUNT_MOUNT_NONE, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Pending> p(static_cast<Pending*>(data));
-            GError* error = nullptr;
-            g_volume_mount_finish(G_VOLUME(source), result, &error);
-            p->finish(error);
-        },
-        pending);
+    if (!volume) return refuse(pending, G_IO_ERROR_NOT_FOUND, "");
+    g_volume_mount(volume.get(), G_MOUNT_MOUNT_NONE, nullptr, nullptr,
+                   finished<GVolume, g_volume_mount_finish>, pending);
 }
 
 void ejectVolume(const QByteArray& id, QObject* context, VolumeDone done) {
@@ -341,41 +349,21 @@ void ejectVolume(const QByteArray& id, QObject* context, VolumeDone done) {
     GRef<GVolumeMonitor> gm(monitor());
     GRef<GMount> mount(findMount(gm.get(), id));
     GRef<GVolume> volume(mount ? g_mount_get_volume(mount.get()) : findVolume(gm.get(), id));
-    if (mount && g_mount_can_eject(mount.get())) {
-        g_mount_eject_with_operation(
-            mount.get(), G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                GError* error = nullptr;
-                g_mount_eject_with_operation_finish(G_MOUNT(source), result, &error);
-                std::unique_ptr<Pending> p(static_cast<Pending*>(data));
-                p->finish(error);
-            },
-            pending);
-    } else if (mount && g_mount_can_unmount(mount.get())) {
-        g_mount_unmount_with_operation(
-            mount.get(), G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                GError* error = nullptr;
-                g_mount_unmount_with_operation_finish(G_MOUNT(source), result, &error);
-                std::unique_ptr<Pending> p(static_cast<Pending*>(data));
-                p->finish(error);
-            },
-            pending);
-    } else if (!mount && volume && g_volume_can_eject(volume.get())) {
-        g_volume_eject_with_operation(
-            volume.get(), G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                GError* error = nullptr;
-                g_volume_eject_with_operation_finish(G_VOLUME(source), result, &error);
-                std::unique_ptr<Pending> p(static_cast<Pending*>(data));
-                p->finish(error);
-            },
-            pending);
-    } else {
-        pending->finish(
-            g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED, "этот диск нельзя извлечь"));
-        delete pending;
-    }
+    constexpr auto none = G_MOUNT_UNMOUNT_NONE;
+    if (mount && g_mount_can_eject(mount.get()))
+        g_mount_eject_with_operation(mount.get(), none, nullptr, nullptr,
+                                     finished<GMount, g_mount_eject_with_operation_finish>,
+                                     pending);
+    else if (mount && g_mount_can_unmount(mount.get()))
+        g_mount_unmount_with_operation(mount.get(), none, nullptr, nullptr,
+                                       finished<GMount, g_mount_unmount_with_operation_finish>,
+                                       pending);
+    else if (!mount && volume && g_volume_can_eject(volume.get()))
+        g_volume_eject_with_operation(volume.get(), none, nullptr, nullptr,
+                                      finished<GVolume, g_volume_eject_with_operation_finish>,
+                                      pending);
+    else
+        refuse(pending, G_IO_ERROR_NOT_SUPPORTED, "этот диск нельзя извлечь");
 }
 
 VolumeWatcher::VolumeWatcher(QObject* parent) : QObject(parent) {
