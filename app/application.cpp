@@ -1,7 +1,6 @@
 #include "app/application.h"
 
-#include "controls/accessible.h"
-#include "look/styles.h"
+#include "forms/formkit.h"
 
 #include <QLocale>
 #include <QMessageBox>
@@ -29,8 +28,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // The interface is Russian whatever the system's language: type names
     // and Qt's own texts follow it. The clock keeps the user's time format.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    look::installLook();
-    installAccessibility();
+    formkit::prepareApplication();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -1,8 +1,15 @@
 #include "forms/formkit.h"
 
+#include "controls/accessible.h"
 #include "look/pictures.h"
+#include "look/styles.h"
 
 namespace formkit {
+
+void prepareApplication() {
+    look::installLook();
+    installAccessibility();
+}
 
 QWidget* background(QWidget* form) {
     auto* bg = new look::BackgroundPicture(form);

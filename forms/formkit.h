@@ -10,6 +10,10 @@ class QWidget;
 
 namespace formkit {
 
+// What every window shares, set up once on the application object before any
+// window exists: the look and what screen readers are told.
+void prepareApplication();
+
 // The background picture filling the client area, bottom-most.
 QWidget* background(QWidget* form);
 
