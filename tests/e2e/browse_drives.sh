@@ -23,7 +23,7 @@ drives_cleanup() {
     local rc=$?
     mountpoint -q "$POINT" && umount "$POINT"
     [ -z "$LOOP" ] || losetup -d "$LOOP"
-    rmdir "$POINT" 2>/dev/null
+    mountpoint -q "$POINT" || rm -rf -- "$POINT"
     return $rc
 }
 trap 'drives_cleanup; e2e_cleanup' EXIT
