@@ -170,6 +170,7 @@ void waitServing(const Serving& how, const std::function<bool(std::chrono::milli
     serve();
     while (!done(std::chrono::milliseconds(10)))
         serve();
-    QCoreApplication::processEvents(flags); // what came in the last moment goes the same way
-    new DropLateInput(QCoreApplication::instance()); // owned by the application, goes by itself
+    // What came in the last moment goes the same way; input was taken (and
+    // dropped) all along, so none is left over to drop after the operation.
+    QCoreApplication::processEvents(flags);
 }

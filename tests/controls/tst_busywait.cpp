@@ -86,8 +86,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(clicks, 0);
         QVERIFY2(ticks <= 1, qPrintable(QString::number(ticks)));
-        // Input is taken again a moment later.
-        QTest::qWait(300);
+        // Input is taken again at once.
         QTest::mouseClick(&ok, Qt::LeftButton);
         QCOMPARE(clicks, 1);
     }
