@@ -100,7 +100,13 @@ void Estimate::update(const Counts& counts, qint64 countedAt, qint64 now) {
     counts_ = counts;
     haveCounts_ = true;
     const double done = fraction();
-    if (done != samples_.back().done) samples_.push_back({countedAt, done});
+    if (done < samples_.back().done) {
+        // The next of several items, with figures of its own: its pace from here.
+        samples_.assign(1, {countedAt, done});
+        left_ = -1;
+    } else if (done > samples_.back().done) {
+        samples_.push_back({countedAt, done});
+    }
     // Keep the last sample from before the stretch: the pace runs from there.
     while (samples_.size() >= 2 && samples_[1].at <= now - PaceMs)
         samples_.pop_front();

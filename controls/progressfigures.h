@@ -35,7 +35,8 @@ class Estimate {
 public:
     void start(qint64 now);
     // The latest counts, made at `countedAt`, given a few times a second,
-    // changed or not.
+    // changed or not. Counts that go back are those of the next of several
+    // items: the pace is taken anew.
     void update(const Counts& counts, qint64 countedAt, qint64 now);
 
     // Nothing is shown of an operation that ends within half a second, nor

@@ -43,6 +43,10 @@ void ShellCommands::setConfirm(std::function<bool(const QString&)> confirm) {
     m_confirm = std::move(confirm);
 }
 
+void ShellCommands::setPasteRunner(std::function<void(bool, const Paste&)> run) {
+    m_runPaste = std::move(run);
+}
+
 void ShellCommands::keepInStep(ShellList* list) {
     m_lists.append(list);
 }
@@ -84,7 +88,7 @@ void ShellCommands::pasteInto(const QByteArray& folder, ShellTree* from,
     const shell::PasteOutcome outcome = put(files, folder, from, node);
     // After a cut the files are no longer where the clipboard says.
     if (files.cut && outcome.ok()) QGuiApplication::clipboard()->clear();
-    if (!outcome.ok()) fail(outcome.message);
+    if (!outcome.message.isEmpty()) fail(outcome.message);
 }
 
 void ShellCommands::dropInto(const controls::FileDrop& drop, ShellTree* tree,
@@ -92,16 +96,21 @@ void ShellCommands::dropInto(const controls::FileDrop& drop, ShellTree* tree,
     if (drop.items.isEmpty() || drop.action == Qt::IgnoreAction) return;
     const shell::PasteOutcome outcome =
         put({drop.items, drop.action == Qt::MoveAction}, drop.folder, tree, node, drop.source);
-    if (!outcome.ok()) fail(outcome.message);
+    if (!outcome.message.isEmpty()) fail(outcome.message);
 }
 
 shell::PasteOutcome ShellCommands::put(const shell::ClipboardFiles& files, const QByteArray& folder,
                                        ShellTree* from, const QPersistentModelIndex& node,
                                        QObject* source) {
     shell::PasteOutcome outcome;
-    {
-        controls::BusyCursor busy;
-        outcome = shell::paste(files, folder);
+    const Paste paste = [&](const fileops::Options& options) {
+        outcome = shell::paste(files, folder, options);
+    };
+    if (m_runPaste) {
+        m_runPaste(files.cut, paste);
+    } else {
+        const controls::BusyCursor busy;
+        paste({});
     }
     QList<QPointer<ShellTree>> trees = m_trees;
     QList<QPointer<ShellList>> lists = m_lists;

@@ -16,6 +16,9 @@ class ShellList;
 namespace controls {
 struct FileDrop;
 }
+namespace fileops {
+struct Options;
+}
 namespace shell {
 struct ClipboardFiles;
 struct PasteOutcome;
@@ -30,6 +33,12 @@ public:
 
     // Asked before something goes to the Trash; by default a question box.
     void setConfirm(std::function<bool(const QString& question)> confirm);
+
+    // How a paste's copies (or, with `cut`, moves) run: `paste` does them
+    // with the options it is given. By default at once, on this thread,
+    // under the busy pointer.
+    using Paste = std::function<void(const fileops::Options&)>;
+    void setPasteRunner(std::function<void(bool cut, const Paste& paste)> run);
 
     // The views that a paste or a delete keeps up to date: a list and the
     // tree beside it re-read each other.
@@ -74,6 +83,7 @@ private:
     void rereadLists();
 
     std::function<bool(const QString&)> m_confirm;
+    std::function<void(bool, const Paste&)> m_runPaste;
     QList<QPointer<ShellList>> m_lists;
     QList<QPointer<ShellTree>> m_trees;
 };

@@ -1,6 +1,7 @@
 #pragma once
-// The options the dialogs run the file operation core with. The program
-// leaves the seam empty; tests hook it to watch a dialog mid-operation.
+// The options the dialogs and the shell's paste run the file operation core
+// with. The program leaves the seam empty; tests hook it to watch a window
+// mid-operation.
 #include "fileops/fileops.h"
 
 fileops::Seam& operationSeam();

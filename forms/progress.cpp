@@ -107,8 +107,8 @@ Window moveWindow() {
     return {w, w->MoveAn, w->Label2, w->MoveBar};
 }
 
-fileops::Result runShown(const Window& w, fileops::Options options, const Operation& op,
-                         bool& stopped) {
+bool runShown(const Window& w, fileops::Options options,
+              const std::function<void(const fileops::Options&)>& op) {
     FiguresView view(w.figures, w.bar);
     w.window->show();
     w.window->repaint();
@@ -130,10 +130,9 @@ fileops::Result runShown(const Window& w, fileops::Options options, const Operat
         }
     };
     const Serving serving{w.clip, w.window, [&cancel] { cancel = true; }, tick};
-    const fileops::Result result = runServing(serving, [&] { return op(options); });
+    runServing(serving, [&] { op(options); });
     w.window->hide();
-    stopped = cancel;
-    return result;
+    return cancel;
 }
 
 } // namespace progress

@@ -45,14 +45,12 @@ struct Window {
 Window copyWindow();
 Window moveWindow();
 
-using Operation = std::function<fileops::Result(const fileops::Options&)>;
-
 // Runs `op` on another thread with its window shown: the figures follow the
 // progress `op` reports through the options it is given, and Esc on the
-// window sets their cancel flag (`stopped` then says so). The window is shown
-// and painted at once, and hidden again at the end. `options` are passed on
-// with the progress report and the cancel flag filled in.
-fileops::Result runShown(const Window& w, fileops::Options options, const Operation& op,
-                         bool& stopped);
+// window sets their cancel flag. The window is shown and painted at once,
+// and hidden again at the end. `options` are passed on with the progress
+// report and the cancel flag filled in. True when Esc was pressed.
+bool runShown(const Window& w, fileops::Options options,
+              const std::function<void(const fileops::Options&)>& op);
 
 } // namespace progress

@@ -96,15 +96,13 @@ void runOk(QWidget* dialog, const Controls& c, Kind kind) {
         fileops::fileName(files->itemPath(files->selectedIndex()).toStdString());
     const std::string dest = fileops::destinationPath(folder.toStdString(), name);
     const std::string source = files->itemPath(files->selectedIndex()).toStdString();
-    bool stopped = false;
-    const fileops::Result result = progress::runShown(
-        kind == Kind::Copy ? progress::copyWindow() : progress::moveWindow(),
-        dialogOptions(kind == Kind::Copy),
-        [&](const fileops::Options& options) {
-            return kind == Kind::Copy ? fileops::copy(source, dest, options)
-                                      : fileops::move(source, dest, options);
-        },
-        stopped);
+    fileops::Result result;
+    const bool stopped =
+        progress::runShown(kind == Kind::Copy ? progress::copyWindow() : progress::moveWindow(),
+                           dialogOptions(kind == Kind::Copy), [&](const fileops::Options& options) {
+                               result = kind == Kind::Copy ? fileops::copy(source, dest, options)
+                                                           : fileops::move(source, dest, options);
+                           });
 
     c.prompt->setText(t.idle);
     c.prompt->repaint();

@@ -75,6 +75,10 @@ PasteOutcome paste(const ClipboardFiles& files, const QByteArray& folder,
                                    reasonText(r.error));
             return out;
         }
+        if (r.error == ECANCELED) {
+            out.stopped = true;
+            return out;
+        }
         if (r.error == fileops::IntoItself) {
             out.message =
                 QStringLiteral("Нельзя вставить папку «%1» в неё саму").arg(decodeName(name));

@@ -12,8 +12,9 @@ namespace shell {
 
 struct PasteOutcome {
     QList<QByteArray> pasted; // the paths made, one per item that arrived whole
-    QString message;          // empty when every item arrived
-    bool ok() const { return message.isEmpty(); }
+    QString message;          // empty when every item arrived, or when stopped
+    bool stopped = false;     // by the cancel flag: what was pasted stays, and nothing is told
+    bool ok() const { return message.isEmpty() && !stopped; }
 };
 
 // Pastes each path into `folder` in turn. A taken name gets " (2)", " (3)" …;
@@ -22,7 +23,8 @@ struct PasteOutcome {
 // before stays whole, and the item that failed is not there at all. A cut
 // folder whose source changed meanwhile arrives whole, and what changed stays
 // behind (said in the message). `options` (progress, cancel) go to each
-// item's operation.
+// item's operation; the cancel flag ends the paste where it is, what was
+// pasted staying, with nothing to tell (`stopped`).
 PasteOutcome paste(const ClipboardFiles& files, const QByteArray& folder,
                    const fileops::Options& options = {});
 

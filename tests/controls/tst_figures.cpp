@@ -167,6 +167,25 @@ private slots:
         QVERIFY(e.secondsLeft() > 0);
     }
 
+    // Several items one after another (a paste): each has its own figures,
+    // and the pace is taken anew for the next.
+    void nextItemStartsOver() {
+        figures::Estimate e;
+        e.start(0);
+        qint64 now = 0;
+        for (now = 250; now <= 3000; now += 250)
+            e.update(atPace(now, 100 * MiB, GiB), lastReport(now), now);
+        QVERIFY(e.secondsLeft() > 0);
+        e.update(file(0, 2 * GiB), now, now);
+        QCOMPARE(e.permille(), 0);
+        QCOMPARE(e.secondsLeft(), -1);
+        for (int i = 1; i <= 8; ++i)
+            e.update(file(i * 25 * MiB, 2 * GiB), now + i * 250, now + i * 250);
+        // 100 MiB/s for the 1,8 GiB still to go.
+        QVERIFY2(std::abs(e.secondsLeft() - 18.5) <= 1.5,
+                 qPrintable(QString::number(e.secondsLeft())));
+    }
+
     // Done: the bar full and no time left; a folder of empty files goes by its items.
     void endsAtTheTotals() {
         figures::Estimate e;

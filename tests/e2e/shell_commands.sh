@@ -63,6 +63,7 @@ menu_pick "$MAIN" "$(tree_text_x 1)" "$ALPHA_ROW" 4
 e2e_check "the copied file is pasted into Alpha" sc_wait 5 sc_there "$D/Alpha/memo.txt"
 e2e_check "and stays on the desktop" sc_there "$D/memo.txt"
 e2e_check "with its content" cmp -s "$D/memo.txt" "$D/Alpha/memo.txt"
+e2e_check "the paste's progress window goes" e2e_wait_gone "Копирование" 10
 
 # "Вырезать", then "Вставить" on a folder of another file system.
 menu_pick "$MAIN" "${FIRST_CELL[@]}" 2
@@ -70,6 +71,7 @@ menu_pick "$MAIN" "$(tree_text_x 1)" "$FAR_ROW" 4
 e2e_check "the cut file arrives on the other file system" sc_wait 5 sc_there "$FAR/memo.txt"
 e2e_check "whole" test "$(cat "$FAR/memo.txt")" = note
 e2e_check "and leaves the desktop" sc_wait 5 sc_gone "$D/memo.txt"
+e2e_check "the cut's progress window goes" e2e_wait_gone "Перемещение" 10
 
 # "Удалить" from the tree's menu: asked, then in the Trash with its entry.
 menu_pick "$MAIN" "$(tree_text_x 1)" "$ALPHA_ROW" 6

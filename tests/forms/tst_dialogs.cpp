@@ -6,6 +6,7 @@
 #include "controls/flatbutton.h"
 #include "controls/label.h"
 #include "controls/progressbar.h"
+#include "controls/shellcommands.h"
 #include "controls/shelllist.h"
 #include "controls/shellplace.h"
 #include "controls/shelltree.h"
@@ -277,6 +278,50 @@ private slots:
         TCopyForm* c = forms().CopyForm;
         QCOMPARE(c->lblC->text(), "Выберите папку для копирования");
         QVERIFY(c->OkC->isEnabled() && c->CancelC->isEnabled());
+    }
+
+    // A paste runs in the progress window of its kind, with the same figures
+    // and the same stop: Esc leaves nothing of the item it stopped and tells
+    // nothing; a cut stays on the clipboard.
+    void pasteShowsProgressAndStops_data() {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("copied") << false;
+        QTest::newRow("cut, to another disk") << true;
+    }
+    void pasteShowsProgressAndStops() {
+        QFETCH(bool, cut);
+        QTemporaryDir elsewhere(QStringLiteral("/dev/shm/tv-dialogs-XXXXXX"));
+        if (cut && !elsewhere.isValid()) QSKIP("no second file system at /dev/shm");
+        const QString dest = cut ? elsewhere.path() : desk_ + "/sub";
+        const QByteArray data(24 * MiB, 'z');
+        write(desk_ + "/big.bin", data);
+        QWidget* window = cut ? static_cast<QWidget*>(forms().Move_A) : forms().Copy_A;
+        Label* figures = cut ? forms().Move_A->Label2 : forms().Copy_A->Label2;
+        ProgressBar* bar = cut ? forms().Move_A->MoveBar : forms().Copy_A->CopyBar;
+        bool windowShown = false;
+        Look seen;
+        slowChunks([&](int n) {
+            windowShown = windowShown || window->isVisible();
+            if (n != 12) return;
+            seen = lookAt(figures, bar);
+            QTest::keyClick(window, Qt::Key_Escape);
+        });
+        ShellCommands::copyToClipboard({QFile::encodeName(desk_ + "/big.bin")}, cut);
+        QString error;
+        try {
+            k()->findChild<ShellCommands*>()->pasteInto(QFile::encodeName(dest));
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(error, QString());
+        QVERIFY(windowShown);
+        QVERIFY(seen.shown);
+        QVERIFY2(seen.figures.endsWith("из 24,0 МБ") || seen.figures.contains("осталось"),
+                 qPrintable(seen.figures));
+        QVERIFY(!window->isVisible());
+        QCOMPARE(entriesOf(dest), QStringList());
+        QCOMPARE(readAll(desk_ + "/big.bin"), data);
+        QVERIFY(ShellCommands::clipboardHasFiles()); // a cut that was stopped too
     }
 
     void okWithoutSelectedFileDoesNothing() {

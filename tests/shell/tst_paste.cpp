@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <atomic>
+
 #include <sys/stat.h>
 
 namespace {
@@ -184,6 +186,32 @@ private slots:
         QCOMPARE(fx::content(far.path() + "/tree/a"), QByteArray("a"));
         QCOMPARE(fx::entries(src + "/tree"), QList<QByteArray>{"saved meanwhile.txt"});
         QCOMPARE(fx::content(src + "/tree/saved meanwhile.txt"), QByteArray("new"));
+    }
+
+    // Stopped by the cancel flag during the second item: the first stays
+    // whole, nothing of the second is there, and there is nothing to tell.
+    void stoppedPartWay() {
+        const QByteArray src = fx::freshFolder("p10-src");
+        const QByteArray dst = fx::freshFolder("p10-dst");
+        fx::makeFile(src + "/a", "first");
+        fx::makeFile(src + "/b", QByteArray(3 << 20, 'b'));
+        std::atomic<bool> cancel{false};
+        fileops::Seam seam;
+        seam.plainCopy = true; // by chunks of 1 MiB
+        seam.chunk = [&](const std::string& from, std::uint64_t) {
+            if (from == (src + "/b").toStdString()) cancel = true;
+        };
+        fileops::Options options;
+        options.seam = &seam;
+        options.cancel = &cancel;
+        const shell::PasteOutcome r = shell::paste({{src + "/a", src + "/b"}, false}, dst, options);
+        QVERIFY(r.stopped);
+        QVERIFY(!r.ok());
+        QCOMPARE(r.message, QString());
+        QCOMPARE(r.pasted, QList<QByteArray>{dst + "/a"});
+        QCOMPARE(fx::entries(dst), QList<QByteArray>{"a"});
+        QCOMPARE(fx::content(dst + "/a"), QByteArray("first"));
+        QCOMPARE(fx::content(src + "/b"), QByteArray(3 << 20, 'b'));
     }
 
     void missingSource() {
