@@ -20,10 +20,13 @@
 #include "forms/move.h"
 #include "forms/operations.h"
 
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -322,6 +325,52 @@ private slots:
         QCOMPARE(entriesOf(dest), QStringList());
         QCOMPARE(readAll(desk_ + "/big.bin"), data);
         QVERIFY(ShellCommands::clipboardHasFiles()); // a cut that was stopped too
+    }
+
+    // A drop runs in the progress window of its kind, as a paste does:
+    // another program's file dropped on a folder of the tree, copied, or
+    // moved where it asks.
+    void dropShowsProgress_data() {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copied") << false;
+        QTest::newRow("moved") << true;
+    }
+    void dropShowsProgress() {
+        QFETCH(bool, move);
+        const QByteArray data(4 * MiB, 'd');
+        write(desk_ + "/big.bin", data);
+        ShellTree* dirs = k()->Dirs;
+        const QModelIndex top = dirs->model()->index(0, 0);
+        QModelIndex sub;
+        for (int i = 0; i < dirs->model()->rowCount(top); ++i)
+            if (dirs->model()->index(i, 0, top).data().toString() == "sub")
+                sub = dirs->model()->index(i, 0, top);
+        QVERIFY(sub.isValid());
+        QWidget* window = move ? static_cast<QWidget*>(forms().Move_A) : forms().Copy_A;
+        bool windowShown = false;
+        operationSeam().beforeCommit = [&](const std::string&) {
+            onUiThread([&] { windowShown = window->isVisible(); });
+        };
+
+        QMimeData uris;
+        uris.setData("text/uri-list", QUrl::fromLocalFile(desk_ + "/big.bin").toEncoded() + "\r\n");
+        const QPoint at = dirs->visualRect(sub).center();
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        // Shift held in the other program: it proposes a move.
+        const Qt::KeyboardModifiers keys = move ? Qt::ShiftModifier : Qt::NoModifier;
+        QDragEnterEvent enter(at, offered, &uris, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(dirs->viewport(), &enter);
+        QDragMoveEvent over(at, offered, &uris, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(dirs->viewport(), &over);
+        QDropEvent drop(at, offered, &uris, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(dirs->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), move ? Qt::MoveAction : Qt::CopyAction);
+
+        QTRY_COMPARE(readAll(desk_ + "/sub/big.bin"), data);
+        QVERIFY(windowShown);
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(QFile::exists(desk_ + "/big.bin"), !move);
     }
 
     void okWithoutSelectedFileDoesNothing() {
