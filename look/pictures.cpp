@@ -3,14 +3,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
-#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResource>
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <jpeglib.h>
+#include <png.h>
 
 // Outside any namespace: Q_INIT_RESOURCE names a global symbol.
 static void initAssets() {
@@ -36,6 +37,12 @@ QByteArray readAsset(const char* name) {
         return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
                                        qsizetype(resource.size()));
     QFile f(resource.absoluteFilePath());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
@@ -170,6 +177,44 @@ void rowsAbandon(RowDecoder* d) {
     d->live = false;
 }
 
+// libpng's own reading, from memory. Like libjpeg it reports errors by a
+// jump; the function that sets it holds only plain data.
+struct PngSource {
+    const unsigned char* data;
+    size_t size;
+    size_t at;
+};
+
+void pngRead(png_structp png, png_bytep out, size_t n) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (n > source->size - source->at) png_error(png, "truncated");
+    std::memcpy(out, source->data + source->at, n);
+    source->at += n;
+}
+
+void pngSilent(png_structp, png_const_charp) {}
+
+// Reads the chunks before the pixels. On success the caller destroys the
+// returned structures.
+bool pngOpen(PngSource* source, png_structp* pngOut, png_infop* infoOut) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngSilent);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, source, pngRead);
+    png_read_info(png, info);
+    *pngOut = png;
+    *infoOut = info;
+    return true;
+}
+
 const unsigned char* bytes(const QByteArray& data) {
     return reinterpret_cast<const unsigned char*>(data.constData());
 }
@@ -189,7 +234,7 @@ public:
     explicit IconHolder(QObject* parent) : QObject(parent) {
         setObjectName(QStringLiteral("look::ProgramIcon"));
         for (const char* name : {"icon-16.png", "icon-32.png", "icon-48.png"})
-            icon.addFile(assetPath(name));
+            icon.addPixmap(QPixmap::fromImage(decodePng(readAsset(name))));
     }
     QIcon icon;
 };
@@ -223,24 +268,62 @@ QIcon programIcon() {
     return holder->icon;
 }
 
+QImage decodePng(const QByteArray& data) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (data.isEmpty() ||
+        !png_image_begin_read_from_memory(&png, data.constData(), size_t(data.size())))
+        return {};
+    const bool alpha = png.format & PNG_FORMAT_FLAG_ALPHA;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    png.format = PNG_FORMAT_BGRA;
+#else
+    png.format = PNG_FORMAT_ARGB;
+#endif
+    // Without alpha in the file, libpng fills it opaque, as RGB32 wants.
+    QImage image(int(png.width), int(png.height),
+                 alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull() || !png_image_finish_read(&png, nullptr, image.bits(),
+                                                 png_int_32(image.bytesPerLine()), nullptr)) {
+        png_image_free(&png);
+        return {};
+    }
+    return image;
+}
+
 QPixmap emblem() {
-    return QPixmap(assetPath("emblem.png"));
+    return QPixmap::fromImage(decodePng(readAsset("emblem.png")));
 }
 
 QPixmap largeEmblem() {
-    return QPixmap(assetPath("emblem-large.png"));
+    return QPixmap::fromImage(decodePng(readAsset("emblem-large.png")));
 }
 
 ClipStrip clipFromFile(const QString& path) {
     ClipStrip result;
     result.source = path;
     // The generator writes the frame count and rate as text before the pixels.
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    const int frames = reader.text(QStringLiteral("Frames")).toInt();
-    const int rate = reader.text(QStringLiteral("Rate")).toInt();
-    if (!size.isValid() || size.isEmpty() || frames <= 0 || size.width() % frames != 0)
-        return result;
+    const QByteArray data = readFile(path);
+    PngSource source{bytes(data), size_t(data.size()), 0};
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    if (data.isEmpty() || !pngOpen(&source, &png, &info)) return result;
+    const QSize size(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
+    int frames = 0;
+    int rate = 0;
+    png_textp texts = nullptr;
+    const int count = png_get_text(png, info, &texts, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray key(texts[i].key);
+        const int value = QByteArray(texts[i].text, qsizetype(texts[i].text_length)).toInt();
+        if (key == "Frames")
+            frames = value;
+        else if (key == "Rate")
+            rate = value;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (size.isEmpty() || frames <= 0 || size.width() % frames != 0) return result;
     result.frames = frames;
     if (rate > 0) result.rate = rate;
     result.frame = QSize(size.width() / frames, size.height());
@@ -259,7 +342,7 @@ ClipStrip clip(Clip which) {
 bool ClipStrip::load() {
     if (!strip.isNull()) return true;
     if (!isValid()) return false;
-    QImage image(source);
+    const QImage image = decodePng(readFile(source));
     if (image.size() != QSize(frame.width() * frames, frame.height())) return false;
     strip = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                           : QImage::Format_RGB32);

@@ -11,6 +11,10 @@
 
 namespace look {
 
+// A PNG as ARGB32, or RGB32 when the file has no alpha; null when damaged.
+// Qt's own reader would first open every image format plugin installed.
+QImage decodePng(const QByteArray& data);
+
 // The program icon with its 16, 32 and 48 pixel images.
 QIcon programIcon();
 // The icon's 48 x 48 image alone.

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools libjpeg62-turbo-dev libxcb1-dev libicu-dev
+    qt6-base-dev qt6-base-dev-tools libjpeg62-turbo-dev libpng-dev libxcb1-dev libicu-dev
     # GIO: opening files, volumes, content types; file system labels
     libglib2.0-dev libblkid-dev
     # run: MIME types, icons, fonts with Cyrillic, Qt's Russian texts

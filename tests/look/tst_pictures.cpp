@@ -114,6 +114,8 @@ private slots:
     void clipsHaveTheirFramesAndSizes();
     void damagedClipIsRefused_data();
     void damagedClipIsRefused();
+    void pngDecodesAsQtReadsIt_data();
+    void pngDecodesAsQtReadsIt();
 };
 
 void TestPictures::backgroundIsBaselineRgbOfItsSize() {
@@ -429,6 +431,41 @@ void TestPictures::damagedClipIsRefused() {
     QVERIFY(!clip.isValid());
     QVERIFY(!clip.load());
     QVERIFY(clip.strip.isNull());
+}
+
+// The program reads its PNGs with libpng itself: the pixels are those Qt's
+// own reader gives; a damaged file gives nothing.
+void TestPictures::pngDecodesAsQtReadsIt_data() {
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<bool>("alpha");
+    for (const char* name : {"icon-16.png", "icon-32.png", "icon-48.png", "emblem.png",
+                             "emblem-large.png", "copy-file.png"})
+        QTest::newRow(name) << resource(QString::fromLatin1(name))
+                            << (QByteArray(name) != "copy-file.png");
+    QImage grey(7, 5, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            grey.setPixel(x, y, qRgb(x * 30, x * 30, x * 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    grey.save(&buffer, "PNG");
+    QTest::newRow("grey, no alpha") << png << false;
+    QTest::newRow("truncated") << png.left(png.size() / 2) << false;
+    QTest::newRow("not a picture") << QByteArray("plain text") << false;
+}
+
+void TestPictures::pngDecodesAsQtReadsIt() {
+    QFETCH(QByteArray, png);
+    QFETCH(bool, alpha);
+    const QImage expected = QImage::fromData(png, "PNG");
+    const QImage decoded = look::decodePng(png);
+    if (expected.isNull()) {
+        QVERIFY(decoded.isNull());
+        return;
+    }
+    QCOMPARE(decoded.hasAlphaChannel(), alpha);
+    QCOMPARE(asArgb(decoded), asArgb(expected));
 }
 
 QTEST_MAIN(TestPictures)
