@@ -370,6 +370,12 @@ VolumeWatcher::VolumeWatcher(QObject* parent) : QObject(parent) {
     m_soon.setSingleShot(true);
     m_soon.setInterval(50);
     connect(&m_soon, &QTimer::timeout, this, &VolumeWatcher::check);
+    // Made for the first time, GIO's monitor loads its modules and asks the
+    // desktop's volume services: not while the windows are being made.
+    QMetaObject::invokeMethod(this, &VolumeWatcher::start, Qt::QueuedConnection);
+}
+
+void VolumeWatcher::start() {
     auto poke = +[](gpointer self) { static_cast<VolumeWatcher*>(self)->m_soon.start(); };
     m_monitor = monitor();
     for (const char* signal :
@@ -381,6 +387,8 @@ VolumeWatcher::VolumeWatcher(QObject* parent) : QObject(parent) {
     m_handlers.append(g_signal_connect_swapped(m_mounts, "mounts-changed", G_CALLBACK(poke), this));
     for (const Volume& v : volumes())
         if (!v.mountPath.isEmpty()) m_mounted.append(v.mountPath);
+    // What changed since it was made went unseen.
+    emit changed();
 
     // GLib's sources (the mount table's monitor among them) run in Qt's loop
     // when it is GLib's, as on Linux by default; without it (QT_NO_GLIB) they
@@ -396,6 +404,7 @@ VolumeWatcher::VolumeWatcher(QObject* parent) : QObject(parent) {
 }
 
 VolumeWatcher::~VolumeWatcher() {
+    if (!m_monitor) return;
     const qsizetype onMonitor = m_handlers.size() - 1;
     for (qsizetype i = 0; i < onMonitor; ++i)
         g_signal_handler_disconnect(m_monitor, m_handlers[i]);

@@ -41,7 +41,9 @@ void mountVolume(const QByteArray& id, QObject* context, VolumeDone done);
 void ejectVolume(const QByteArray& id, QObject* context, VolumeDone done);
 
 // Reports a change of the volumes: mounted, unmounted, plugged in or out,
-// from this program or from outside. A burst of changes comes as one.
+// from this program or from outside. A burst of changes comes as one. It
+// starts watching when the event loop next runs, and then reports a change
+// once, for what it may have missed.
 class VolumeWatcher : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +56,7 @@ signals:
     void changed();
 
 private:
+    void start();
     void check();
 
     QTimer m_soon;
