@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QPainter>
+#include <QWindow>
 
 Label::Label(const QString& text, look::TextStyle style, QWidget* parent)
     : QWidget(parent), text_(text) {
@@ -12,7 +13,10 @@ Label::Label(const QString& text, look::TextStyle style, QWidget* parent)
 }
 
 void Label::setText(const QString& text) {
-    if (text == text_) return;
+    if (text == text_) {
+        if (unfitted_) fit();
+        return;
+    }
     text_ = text;
     fit();
     update();
@@ -44,18 +48,37 @@ int Label::textFlags() const {
 }
 
 bool Label::event(QEvent* event) {
-    const bool handled = QWidget::event(event); // marks the label polished
-    if (event->type() == QEvent::Polish && unfitted_) fit();
-    return handled;
+    if (event->type() == QEvent::Show && unfitted_) waitForScreen();
+    return QWidget::event(event);
+}
+
+bool Label::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == window()->windowHandle() &&
+        window()->windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        if (unfitted_) fit(); // the window paints right after
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Label::waitForScreen() {
+    QWindow* handle = window()->windowHandle();
+    if (handle && !handle->isExposed())
+        handle->installEventFilter(this);
+    else
+        fit();
 }
 
 void Label::fit() {
-    // Measuring loads the font; a window not yet shown waits for its first
-    // showing (polish), so creating the windows stays cheap.
-    if (!testAttribute(Qt::WA_WState_Polished) && !window()->isVisible()) {
+    // Measuring loads the fonts, which costs more than making all the
+    // windows. A label waits until its window is first on the screen and is
+    // measured just before the window's first paint, so that the windows are
+    // made and the splash is mapped without touching a font.
+    if (!measured_ && !window()->isVisible()) {
         unfitted_ = true;
         return;
     }
+    measured_ = true;
     unfitted_ = false;
     const QFontMetrics fm(font());
     QSize size;

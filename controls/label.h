@@ -30,16 +30,19 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void fit();
+    void waitForScreen();
     int textFlags() const;
 
     QString text_;
     bool wrap_ = false;
     int wrapWidth_ = 0;
     QColor background_;
-    bool unfitted_ = false;
+    bool unfitted_ = false; // its text has not been measured yet
+    bool measured_ = false; // measured once, so from now on at every change
     QStringList lines_;
 };

@@ -1,5 +1,6 @@
 #include "controls/shellcombo.h"
 #include "controls/shellplace.h"
+#include "look/styles.h"
 #include "shell/volumes.h"
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -32,23 +33,27 @@ public:
 } // namespace
 
 ShellCombo::ShellCombo(QWidget* parent) : QComboBox(parent) {
-    setEditable(true);
+    // Its font comes before its entries: a new font lays them all out again,
+    // measuring each.
+    look::apply(this, look::TextStyle::SystemText);
     setInsertPolicy(QComboBox::NoInsert);
-    setCompleter(nullptr); // a completion would navigate on typed text
     setMaxVisibleItems(8);
     setIconSize(QSize(16, 16));
     setItemDelegate(new IndentDelegate(this));
     connect(this, &QComboBox::activated, this, &ShellCombo::onActivated);
     // The computer's entries follow the volumes; where the shown folder goes
-    // the views bring the selector along.
+    // the views bring the selector along. The first look at the volumes
+    // starts GIO's volume monitor, so the entries are made only when the
+    // selector is first shown or asked for another place.
     m_volumes = new shell::VolumeWatcher(this);
-    connect(m_volumes, &shell::VolumeWatcher::changed, this, &ShellCombo::rebuild);
-    showPlace(shell::desktop());
+    connect(m_volumes, &shell::VolumeWatcher::changed, this, [this] {
+        if (!m_places.isEmpty()) rebuild();
+    });
+    m_current = shell::desktop();
 }
 
 void ShellCombo::showPlace(const shell::Place& place) {
-    if (!m_places.isEmpty() && shell::samePlace(place, m_current) && place.path == m_current.path)
-        return;
+    if (shell::samePlace(place, m_current) && place.path == m_current.path) return;
     m_current = place;
     rebuild();
 }
@@ -114,12 +119,20 @@ void ShellCombo::rebuild() {
 }
 
 void ShellCombo::showEvent(QShowEvent* event) {
-    // Icons come from the theme, which is costly to open: not before the
-    // selector is first seen.
+    // Icons come from the theme, which is costly to open, and a text field
+    // lays out its text, loading the fonts, as soon as it exists: neither
+    // before the selector is first seen.
+    if (m_places.isEmpty()) rebuild();
     if (!m_iconsShown) {
         m_iconsShown = true;
         for (int i = 0; i < m_places.size(); ++i)
             setItemIcon(i, controls::placeIcon(m_places[i]));
+    }
+    if (!isEditable()) {
+        setEditable(true);
+        setCompleter(nullptr); // a completion would navigate on typed text
+        lineEdit()->setAccessibleName(accessibleName());
+        lineEdit()->setAccessibleDescription(accessibleDescription());
     }
     QComboBox::showEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The folder selector: the desktop, its places and the chain down to the
-// current folder, indented by depth.
+// current folder, indented by depth, in system text. Its text field is made
+// when it is first shown.
 #include "shell/places.h"
 #include <QComboBox>
 

@@ -309,6 +309,9 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     m_reportDelegate->large = false;
     m_reportDelegate->report = true;
 
+    // Before the columns exist: unstretching a last one resizes it, and a
+    // header measures its font for that.
+    m_report->header()->setStretchLastSection(false);
     for (QAbstractItemView* v :
          {static_cast<QAbstractItemView*>(m_list), static_cast<QAbstractItemView*>(m_report)}) {
         v->setModel(m_model);
@@ -363,7 +366,6 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     m_report->setSortingEnabled(false);
     m_report->header()->setSectionsClickable(false);
     m_report->header()->setSectionsMovable(false);
-    m_report->header()->setStretchLastSection(false);
     m_report->header()->setSortIndicatorShown(false);
 
     m_stack = new QStackedLayout(this);
@@ -459,26 +461,27 @@ void ShellList::setGridLines(bool on) {
 }
 
 void ShellList::applyStyle() {
-    const QFontMetrics fm = fontMetrics();
-    const int x = fm.horizontalAdvance(QLatin1Char('X'));
     switch (m_style) {
     case LargeIcons:
         m_listDelegate->large = true;
-        m_listDelegate->cell = QSize(qMax(76, x * 11), 32 + 6 + 2 * fm.lineSpacing() + 4);
         m_list->setFlow(QListView::LeftToRight);
         m_list->setIconSize(QSize(32, 32));
         break;
     case SmallIcons:
     case List:
         m_listDelegate->large = false;
-        m_listDelegate->cell = QSize(16 + 8 + x * 16, qMax(18, fm.height() + 2));
         m_list->setFlow(m_style == List ? QListView::TopToBottom : QListView::LeftToRight);
         m_list->setIconSize(QSize(16, 16));
         break;
     case Report:
         break;
     }
-    if (m_style != Report) {
+    if (m_style != Report && measurable()) {
+        const QFontMetrics fm = fontMetrics();
+        const int x = fm.horizontalAdvance(QLatin1Char('X'));
+        m_listDelegate->cell = m_listDelegate->large
+                                   ? QSize(qMax(76, x * 11), 32 + 6 + 2 * fm.lineSpacing() + 4)
+                                   : QSize(16 + 8 + x * 16, qMax(18, fm.height() + 2));
         m_list->setGridSize(m_listDelegate->cell);
         m_list->setWrapping(true);
         m_list->doItemsLayout();
@@ -490,6 +493,7 @@ void ShellList::applyStyle() {
 }
 
 void ShellList::applyColumns() {
+    if (!measurable()) return;
     const int x = m_report->fontMetrics().horizontalAdvance(QLatin1Char('X'));
     const shell::Columns& cols = m_model->columns();
     for (int i = 0; i < cols.size(); ++i)
@@ -692,13 +696,31 @@ void ShellList::onMountRemoved(const QByteArray& path) {
 }
 
 void ShellList::setBusy(bool on) {
-    if (!on)
+    m_busyWanted = on;
+    // A list not on the screen reads without the busy pointer: nobody waits
+    // for it (the main window's reads the desktop while the splash is up,
+    // and setting a pointer over the splash loads the cursor theme).
+    if (!on || !isVisible())
         m_busy.reset();
     else if (!m_busy)
         m_busy.emplace();
 }
 
+void ShellList::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_busyWanted) setBusy(true);
+}
+
 bool ShellList::eventFilter(QObject* watched, QEvent* event) {
+    // Measured as the view first shows, before it lays out its items; a
+    // table laid out unseen at Qt's own column widths lays out again at once,
+    // or it would open with a scroll bar for those.
+    if (event->type() == QEvent::Show && !m_shown && (watched == m_list || watched == m_report)) {
+        m_shown = true;
+        applyStyle();
+        applyColumns();
+        if (watched == m_report) m_report->doItemsLayout();
+    }
     if (event->type() == QEvent::KeyPress && (watched == m_list || watched == m_report)) {
         auto* key = static_cast<QKeyEvent*>(event);
         const auto mods = key->modifiers() & ~Qt::KeypadModifier;
@@ -752,6 +774,10 @@ void ShellList::dragLeaveEvent(QDragLeaveEvent*) {
 void ShellList::dropEvent(QDropEvent* event) {
     const controls::FileDrop drop = m_drops.drop(event, dropFolder());
     if (drop.action != Qt::IgnoreAction) emit filesDropped(drop);
+}
+
+bool ShellList::measurable() const {
+    return m_shown;
 }
 
 // Cell sizes and column widths go by the font, which the window sets later.

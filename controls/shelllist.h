@@ -87,6 +87,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -106,6 +107,9 @@ private:
     void recheckShown();
     void applyStyle();
     void applyColumns();
+    // Cells and columns are measured in the list's font, which is loaded for
+    // the first window on the screen: a list never shown waits for them.
+    bool measurable() const;
     void setBusy(bool on);
     void releaseLayout();
     // A folder whose layout is worth giving back when the list leaves it.
@@ -131,9 +135,11 @@ private:
     bool m_reading = false;
     bool m_again = false;                       // the read replaces the items at its end
     bool m_rereadAfterEdit = false;             // a re-read waits for the name being typed
-    std::optional<controls::BusyCursor> m_busy; // while a read runs
-    std::vector<shell::RowBlockPtr> m_pending;  // rows read, not yet in the list
-    shell::Rows m_next;                         // a re-read's rows until it ends
-    QByteArray m_keepName;                      // item to select again after a re-read
+    std::optional<controls::BusyCursor> m_busy; // while a read runs and the list is shown
+    bool m_busyWanted = false;
+    bool m_shown = false;
+    std::vector<shell::RowBlockPtr> m_pending; // rows read, not yet in the list
+    shell::Rows m_next;                        // a re-read's rows until it ends
+    QByteArray m_keepName;                     // item to select again after a re-read
     controls::DropReader m_drops;
 };

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QHash>
+#include <QHeaderView>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -364,6 +365,10 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
     setModel(m_model);
     setItemDelegate(new TreeDelegate(this));
     setHeaderHidden(true);
+    // The one column fills the view, so the header's minimum never applies;
+    // a minimum of its own keeps it from measuring a font while the window
+    // is made (selecting the top node asks for the column's width).
+    header()->setMinimumSectionSize(0);
     setRootIsDecorated(false); // the desktop alone at the top, without lines
     setIndentation(19);
     setUniformRowHeights(true);

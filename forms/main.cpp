@@ -1,6 +1,7 @@
 #include "forms/main.h"
 
 #include "controls/anchors.h"
+#include "controls/groupbox.h"
 #include "controls/pathtext.h"
 #include "controls/shellcombo.h"
 #include "controls/shelllink.h"
@@ -19,9 +20,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QGroupBox>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QRadioButton>
@@ -82,7 +81,6 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
     anchors_->add(Dirs, A::Left | A::Top | A::Bottom);
     Drives = new ShellCombo(this);
     Drives->setGeometry(32, 40, 226, 22);
-    look::apply(Drives, look::TextStyle::SystemText);
     Files = new ShellList(this);
     Files->setGeometry(259, 40, 387, 464);
     look::apply(Files, look::TextStyle::SystemText);
@@ -90,8 +88,8 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
     anchors_->add(Files, A::Left | A::Top | A::Right | A::Bottom);
     Link = new ShellLink(Dirs, Drives, Files, this);
     const QString selector = QStringLiteral("Выбор папки");
-    for (QWidget* w : std::initializer_list<QWidget*>{Drives, Drives->lineEdit(), Drives->view(),
-                                                      Drives->view()->parentWidget()})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Drives, Drives->view(), Drives->view()->parentWidget()})
         formkit::describe(w, selector,
                           QStringLiteral("Текущая папка; в списке рабочий стол, диски "
                                          "и папки до текущей"));
@@ -130,7 +128,7 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
     connect(Quit, &FlatButton::clicked, this, &TKorvane::QuitClick);
     connect(RefreshDir, &FlatButton::clicked, this, &TKorvane::RefreshDirClick);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Вид"), this);
+    GroupBox1 = new GroupBox(QStringLiteral("Вид"), this);
     GroupBox1->setGeometry(651, 192, 138, 121);
     look::apply(GroupBox1, look::TextStyle::Body);
     GroupBox1->setAutoFillBackground(true);

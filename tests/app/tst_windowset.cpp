@@ -82,7 +82,8 @@ private slots:
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
             for (Label* label : window->findChildren<Label*>()) {
-                if (label->wordWrap()) continue;
+                // The dialogs are children of the main window; theirs count when they show.
+                if (label->wordWrap() || label->window() != window) continue;
                 const QFontMetrics fm(label->font());
                 const QString what = QString(name) + ": " + label->text();
                 QVERIFY2(label->width() >= fm.horizontalAdvance(label->text()), qPrintable(what));

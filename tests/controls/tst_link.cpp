@@ -228,6 +228,8 @@ private slots:
         const QByteArray dir = folders("listed", {"below", ".hid", ".hid/under"});
         folders(".hidden on desktop", {});
         ShellCombo combo;
+        combo.show(); // its entries and text field are made when it is first shown
+        QVERIFY(QTest::qWaitForWindowExposed(&combo));
         QCOMPARE(combo.maxVisibleItems(), 8);
         QVERIFY(combo.isEditable());
         auto depthOf = [&](const QByteArray& path) {

@@ -354,6 +354,8 @@ private slots:
         ShellList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         list.setViewStyle(ShellList::Report);
+        list.show(); // columns are measured in the list's font once it is shown
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
         QHeaderView* header = list.reportView()->header();
         QStringList captions;
         for (int i = 0; i < header->count(); ++i)
@@ -479,11 +481,13 @@ private slots:
         QVERIFY(!table->horizontalScrollBar()->isVisible());
     }
 
-    // The window sets the font after making the list: cells and columns follow.
+    // A font set after the list is made: cells and columns follow.
     void fontSetLaterResizesCellsAndColumns() {
         const QByteArray dir = folderWith("font", {"a.txt"});
         ShellList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
         QFont big = list.font();
         big.setPixelSize(30);
         const QSize before = list.listView()->gridSize();

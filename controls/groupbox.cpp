@@ -1,0 +1,11 @@
+#include "controls/groupbox.h"
+
+#include <utility>
+
+GroupBox::GroupBox(const QString& caption, QWidget* parent)
+    : QGroupBox(parent), caption_(caption) {}
+
+void GroupBox::showEvent(QShowEvent* event) {
+    if (!caption_.isEmpty()) setTitle(std::exchange(caption_, QString()));
+    QGroupBox::showEvent(event);
+}
