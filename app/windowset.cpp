@@ -12,6 +12,9 @@
 #include "forms/quit.h"
 #include "forms/splash.h"
 
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
 WindowSet::WindowSet() {
     FormSet& f = forms();
     splash_ = std::make_unique<TSplashForm>();
@@ -56,5 +59,11 @@ WindowSet::~WindowSet() {
 }
 
 void WindowSet::showMain() {
-    if (splash_) splash_->show();
+    if (!splash_) return;
+    splash_->show();
+    // Qt sends its X11 requests when the event loop is about to wait, so the
+    // splash's map would wait behind all the work the windows queued at
+    // creation: send it now.
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+        if (xcb_connection_t* connection = x11->connection()) xcb_flush(connection);
 }
