@@ -9,7 +9,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 
 namespace {
 

@@ -16,11 +16,13 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSet>
 #include <QStackedLayout>
+#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTextLayout>
-#include <QTreeView>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -215,6 +217,7 @@ public:
         } else {
             option->decorationSize = QSize(16, 16);
         }
+        if (report) option->state &= ~QStyle::State_HasFocus; // the view frames the whole row
     }
     // The name under a large icon: wrapped once, the rest elided, so that it
     // never runs into the row below.
@@ -256,18 +259,47 @@ public:
     }
 };
 
-namespace {
-
-// The report searches typed text in the names whatever column was clicked,
-// through the model's search as the icon styles do: QTreeView's own reads
-// every row's text, too slow for a big folder.
-class ReportView : public QTreeView {
+// The report is Qt's table with the tree view's manners: whole rows, one
+// focus frame across the row, Home and End to the ends of the list, the
+// arrows sideways scrolling. It keeps about 8 bytes a row in its hidden row
+// header, none of it per item layout, and finds a row's place without a
+// search.
+class ReportView : public QTableView {
 public:
-    using QTreeView::QTreeView;
+    explicit ReportView(QWidget* parent) : QTableView(parent) {
+        setShowGrid(false); // drawn by the delegate, when asked, as before
+        setWordWrap(false);
+        setTabKeyNavigation(false);
+        setCornerButtonEnabled(false);
+        setHorizontalScrollMode(ScrollPerPixel);
+        horizontalHeader()->setHighlightSections(false);
+        renewRows();
+    }
+    // A row header of its own: Qt's keeps its array's room after the rows
+    // went, so leaving a big folder gives the old one back.
+    void renewRows() {
+        auto* rows = new QHeaderView(Qt::Vertical, this);
+        rows->setSectionResizeMode(QHeaderView::Fixed);
+        rows->hide();
+        setVerticalHeader(rows);
+        if (m_rowHeight > 0) setRowHeights();
+    }
+    // Every row as high as a name with its small icon, as the tree view
+    // measured its first row.
+    void fitRows() {
+        QStyleOptionViewItem item;
+        initViewItemOption(&item);
+        item.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+        item.decorationSize = QSize(16, 16);
+        item.text = QStringLiteral("X");
+        m_rowHeight = style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, {}, this).height();
+        setRowHeights();
+    }
     // The name is edited whatever column was clicked.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
-        return QTreeView::edit(index.siblingAtColumn(0), trigger, event);
+        return QTableView::edit(index.siblingAtColumn(0), trigger, event);
     }
+    // Typed text is looked for in the names, through the model's search.
     void keyboardSearch(const QString& search) override {
         const QModelIndex cur = currentIndex();
         if (cur.isValid() && cur.column() != 0)
@@ -275,7 +307,67 @@ public:
                                               QItemSelectionModel::NoUpdate);
         QAbstractItemView::keyboardSearch(search);
     }
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        switch (action) {
+        case MoveHome:
+        case MoveEnd:
+            return QTableView::moveCursor(action, modifiers | Qt::ControlModifier);
+        case MoveLeft:
+        case MoveRight: {
+            QScrollBar* bar = horizontalScrollBar();
+            bar->setValue(bar->value() + (action == MoveLeft ? -1 : 1) * bar->singleStep());
+            return currentIndex();
+        }
+        default:
+            return QTableView::moveCursor(action, modifiers);
+        }
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QTableView::paintEvent(event);
+        const QModelIndex cur = currentIndex();
+        if (!cur.isValid() || !hasFocus()) return;
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.state |= QStyle::State_KeyboardFocusChange;
+        frame.backgroundColor = palette().color(
+            selectionModel()->isSelected(cur) ? QPalette::Highlight : QPalette::Base);
+        const int top = rowViewportPosition(cur.row());
+        frame.rect = QRect(-horizontalHeader()->offset(), top, horizontalHeader()->length(),
+                           rowHeight(cur.row()));
+        QPainter painter(viewport());
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+    }
+    // The frame follows the current row and the focus.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        QTableView::currentChanged(current, previous);
+        updateRow(previous);
+        updateRow(current);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QTableView::focusInEvent(event);
+        updateRow(currentIndex());
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QTableView::focusOutEvent(event);
+        updateRow(currentIndex());
+    }
+
+private:
+    void updateRow(const QModelIndex& index) {
+        if (index.isValid())
+            viewport()->update(0, rowViewportPosition(index.row()), viewport()->width(),
+                               rowHeight(index.row()));
+    }
+    void setRowHeights() {
+        verticalHeader()->setMinimumSectionSize(m_rowHeight);
+        verticalHeader()->setDefaultSectionSize(m_rowHeight);
+    }
+    int m_rowHeight = 0; // measured once the list shows
 };
+
+namespace {
 
 void keepHighlight(QAbstractItemView* view) {
     QPalette pal = view->palette();
@@ -309,9 +401,6 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     m_reportDelegate->large = false;
     m_reportDelegate->report = true;
 
-    // Before the columns exist: unstretching a last one resizes it, and a
-    // header measures its font for that.
-    m_report->header()->setStretchLastSection(false);
     for (QAbstractItemView* v :
          {static_cast<QAbstractItemView*>(m_list), static_cast<QAbstractItemView*>(m_report)}) {
         v->setModel(m_model);
@@ -359,14 +448,10 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     m_list->setSpacing(0);
 
     m_report->setItemDelegate(m_reportDelegate);
-    m_report->setRootIsDecorated(false);
-    m_report->setItemsExpandable(false);
-    m_report->setUniformRowHeights(true);
-    m_report->setAllColumnsShowFocus(true);
     m_report->setSortingEnabled(false);
-    m_report->header()->setSectionsClickable(false);
-    m_report->header()->setSectionsMovable(false);
-    m_report->header()->setSortIndicatorShown(false);
+    m_report->horizontalHeader()->setSectionsClickable(false);
+    m_report->horizontalHeader()->setSectionsMovable(false);
+    m_report->horizontalHeader()->setSortIndicatorShown(false);
 
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -437,6 +522,10 @@ void ShellList::setSelectedIndex(int index) {
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+QTableView* ShellList::reportView() const {
+    return m_report;
+}
+
 QAbstractItemView* ShellList::currentView() const {
     return m_style == Report ? static_cast<QAbstractItemView*>(m_report) : m_list;
 }
@@ -451,7 +540,7 @@ void ShellList::setViewStyle(ViewStyle style) {
 
 void ShellList::setShowColumnHeaders(bool on) {
     m_headers = on;
-    m_report->setHeaderHidden(!on);
+    m_report->horizontalHeader()->setHidden(!on);
 }
 
 void ShellList::setGridLines(bool on) {
@@ -494,12 +583,14 @@ void ShellList::applyStyle() {
 
 void ShellList::applyColumns() {
     if (!measurable()) return;
+    m_report->fitRows();
     const int x = m_report->fontMetrics().horizontalAdvance(QLatin1Char('X'));
     const shell::Columns& cols = m_model->columns();
     for (int i = 0; i < cols.size(); ++i)
-        m_report->header()->resizeSection(i, cols[i].widthChars * x);
+        m_report->horizontalHeader()->resizeSection(i, cols[i].widthChars * x);
     // Showing a header that already shows makes a hidden one measure itself.
-    if (m_report->isHeaderHidden() == m_headers) m_report->setHeaderHidden(!m_headers);
+    if (m_report->horizontalHeader()->isHidden() == m_headers)
+        m_report->horizontalHeader()->setHidden(!m_headers);
 }
 
 void ShellList::showPlace(const shell::Place& place) {
@@ -594,10 +685,12 @@ void ShellList::onBatch(const shell::RowBlockPtr& block) {
 }
 
 // The list view keeps the positions of as many items as it ever laid out,
-// until its layout is made anew, which only a change of its view mode does.
+// until its layout is made anew, which only a change of its view mode does;
+// the table keeps room for as many rows in its row header.
 void ShellList::releaseLayout() {
     m_list->setViewMode(QListView::IconMode);
     m_list->setViewMode(QListView::ListMode);
+    m_report->renewRows();
 }
 
 void ShellList::onFinished(bool) {

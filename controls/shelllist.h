@@ -13,7 +13,8 @@ class QItemSelection;
 class QItemSelectionModel;
 class QListView;
 class QStackedLayout;
-class QTreeView;
+class QTableView;
+class ReportView;
 class ShellListModel;
 class ShellListDelegate;
 namespace shell {
@@ -69,7 +70,7 @@ public:
 
     QAbstractItemView* currentView() const;
     QListView* listView() const { return m_list; }
-    QTreeView* reportView() const { return m_report; }
+    QTableView* reportView() const;
 
 signals:
     // Every change of an item's state (selected, deselected, focused) and a
@@ -122,7 +123,7 @@ private:
     ShellListDelegate* m_reportDelegate = nullptr;
     QStackedLayout* m_stack = nullptr;
     QListView* m_list = nullptr;
-    QTreeView* m_report = nullptr;
+    ReportView* m_report = nullptr;
     shell::FolderReader* m_reader = nullptr;
     shell::FolderWatcher* m_watcher = nullptr;
     shell::VolumeWatcher* m_volumes = nullptr;

@@ -26,7 +26,7 @@
 #include <QRadioButton>
 #include <QSessionManager>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 
 namespace {
 constexpr QSize kClient(792, 566);

@@ -15,7 +15,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTreeView>
+#include <QTableView>
 
 #include <functional>
 #include <stdexcept>
@@ -356,7 +356,7 @@ private slots:
         list.setViewStyle(ShellList::Report);
         list.show(); // columns are measured in the list's font once it is shown
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        QHeaderView* header = list.reportView()->header();
+        QHeaderView* header = list.reportView()->horizontalHeader();
         QStringList captions;
         for (int i = 0; i < header->count(); ++i)
             captions << header->model()->headerData(i, Qt::Horizontal).toString();
@@ -466,9 +466,9 @@ private slots:
         list->setViewStyle(ShellList::Report);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTreeView* table = list->reportView();
+        QTableView* table = list->reportView();
         QTRY_VERIFY(table->verticalScrollBar()->isVisible());
-        QHeaderView* header = table->header();
+        QHeaderView* header = table->horizontalHeader();
         QVERIFY(header->length() <= table->viewport()->width());
         const QModelIndex date = table->model()->index(0, 3);
         QCOMPARE(date.data().toString(), QStringLiteral("22.12.2026 06:28"));
@@ -494,7 +494,7 @@ private slots:
         list.setFont(big);
         QVERIFY(list.listView()->gridSize().height() > before.height());
         list.setViewStyle(ShellList::Report);
-        QCOMPARE(list.reportView()->header()->sectionSize(0),
+        QCOMPARE(list.reportView()->horizontalHeader()->sectionSize(0),
                  shell::describeColumns(true)[0].widthChars *
                      list.reportView()->fontMetrics().horizontalAdvance('X'));
     }
@@ -509,16 +509,16 @@ private slots:
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         list.setViewStyle(ShellList::Report);
-        QVERIFY(list.reportView()->header()->isVisible());
+        QVERIFY(list.reportView()->horizontalHeader()->isVisible());
         list.setShowColumnHeaders(false);
-        QVERIFY(!list.reportView()->header()->isVisible());
+        QVERIFY(!list.reportView()->horizontalHeader()->isVisible());
         QCOMPARE(list.currentFolder(), dir);
         list.setViewStyle(ShellList::LargeIcons);
         list.setViewStyle(ShellList::Report);
         QVERIFY(!list.showColumnHeaders());
-        QVERIFY(!list.reportView()->header()->isVisible());
+        QVERIFY(!list.reportView()->horizontalHeader()->isVisible());
         list.setShowColumnHeaders(true);
-        QVERIFY(list.reportView()->header()->isVisible());
+        QVERIFY(list.reportView()->horizontalHeader()->isVisible());
         QCOMPARE(list.currentFolder(), dir);
         QCOMPARE(list.count(), 1);
     }
@@ -532,7 +532,7 @@ private slots:
         list.resize(400, 200);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        QTreeView* report = list.reportView();
+        QTableView* report = list.reportView();
         const QRect row0 = report->visualRect(report->model()->index(0, 0));
         // A pixel on the boundary between the first two rows, in an empty part
         // of the name column.

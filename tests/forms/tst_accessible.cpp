@@ -28,7 +28,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QRadioButton>
-#include <QTreeView>
+#include <QTableView>
 
 namespace {
 
@@ -76,7 +76,7 @@ private slots:
         row("folder tree", m->Dirs, A::Tree, "Дерево папок",
             "Выбранная папка показывается в списке файлов");
         row("file list as icons", m->Files->listView(), A::List, "Список файлов", files);
-        row("file list as a table", m->Files->reportView(), A::Tree, "Список файлов", files);
+        row("file list as a table", m->Files->reportView(), A::Table, "Список файлов", files);
         row("copy button", m->CopyIn, A::Button, "Копировать в...",
             "Копировать выбранный файл в другую папку");
         row("move button", m->MoveIn, A::Button, "Переместить в...",
@@ -189,7 +189,9 @@ private slots:
             [&](QAccessibleInterface* i, const QString& path) {
                 const QString here = path + "/" + i->object()->metaObject()->className();
                 if (i->text(QAccessible::Name).isEmpty()) unnamed << here;
-                if (i->role() == QAccessible::List || i->role() == QAccessible::Tree) return;
+                if (i->role() == QAccessible::List || i->role() == QAccessible::Tree ||
+                    i->role() == QAccessible::Table)
+                    return;
                 for (int n = 0; n < i->childCount(); ++n)
                     walk(i->child(n), here);
             };
