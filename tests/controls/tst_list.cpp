@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <functional>
@@ -521,6 +522,106 @@ private slots:
         QVERIFY(list.reportView()->horizontalHeader()->isVisible());
         QCOMPARE(list.currentFolder(), dir);
         QCOMPARE(list.count(), 1);
+    }
+
+    // The table answers as the tree view it replaced: a row, a page, Home
+    // and End to the ends of the list, the arrows sideways scroll a table
+    // wider than the list, Tab goes on to the next control; a click on any
+    // column selects the row, and typing or F2 then still go by the name.
+    void keysAndClicksInTheReport() {
+        QList<QByteArray> files;
+        for (int i = 0; i < 60; ++i)
+            files << "row " + QByteArray::number(100 + i);
+        const QByteArray dir = folderWith("report keys", files);
+        QWidget window;
+        auto* list = new ShellList(&window);
+        auto* next = new QLineEdit(&window);
+        list->setGeometry(0, 0, 400, 300);
+        next->setGeometry(0, 310, 100, 20);
+        QVERIFY(loadAfter(*list, [&] { list->showFolder(dir); }));
+        list->setViewStyle(ShellList::Report);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView* report = list->reportView();
+        report->setFocus();
+        auto inView = [&] {
+            return report->viewport()->rect().contains(report->visualRect(report->currentIndex()));
+        };
+        list->setSelectedIndex(0);
+        QTest::keyClick(report, Qt::Key_Down);
+        QCOMPARE(list->selectedIndex(), 1);
+        QTest::keyClick(report, Qt::Key_PageDown);
+        const int page = list->selectedIndex();
+        QVERIFY(page > 5 && page < 59);
+        QVERIFY(inView());
+        QTest::keyClick(report, Qt::Key_End);
+        QCOMPARE(list->selectedIndex(), 59);
+        QVERIFY(inView());
+        QTest::keyClick(report, Qt::Key_PageUp);
+        QVERIFY(list->selectedIndex() < 59 && inView());
+        QTest::keyClick(report, Qt::Key_Home);
+        QCOMPARE(list->selectedIndex(), 0);
+        QCOMPARE(report->verticalScrollBar()->value(), 0);
+
+        // Every row as high as a name with its icon, as the tree measured it.
+        QStyleOptionViewItem item;
+        item.initFrom(report);
+        item.font = report->font();
+        const QModelIndex first = report->model()->index(0, 0);
+        QCOMPARE(report->rowHeight(0), report->itemDelegate()->sizeHint(item, first).height());
+        QCOMPARE(report->visualRect(first).height(), report->rowHeight(0));
+
+        const QRect third = report->visualRect(report->model()->index(3, 2));
+        QTest::mouseClick(report->viewport(), Qt::LeftButton, {}, third.center());
+        QCOMPARE(list->selectedIndex(), 3);
+        QTest::keyClick(report, Qt::Key_F2);
+        auto* editor = report->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("row 103"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(!report->findChild<QLineEdit*>());
+        QTest::keyClicks(report, "row 15");
+        QCOMPARE(list->itemText(list->selectedIndex()), QStringLiteral("row 150"));
+
+        list->resize(200, 300);
+        QTRY_VERIFY(report->horizontalScrollBar()->maximum() > 0);
+        QTest::keyClick(report, Qt::Key_Right);
+        QVERIFY(report->horizontalScrollBar()->value() > 0);
+        QCOMPARE(list->selectedIndex(), 50);
+        QTest::keyClick(report, Qt::Key_Left);
+        QCOMPARE(report->horizontalScrollBar()->value(), 0);
+
+        QTest::keyClick(report, Qt::Key_Tab);
+        QCOMPARE(window.focusWidget(), next);
+        QCOMPARE(list->selectedIndex(), 50);
+    }
+
+    // Leaving a big folder gives the table a fresh row header: the next
+    // folder's rows are as high, as headless and as clickable as before.
+    void reportAfterABigFolder() {
+        QList<QByteArray> many;
+        for (int i = 0; i < 20001; ++i)
+            many << "f" + QByteArray::number(i);
+        const QByteArray big = folderWith("report big", many);
+        const QByteArray small = folderWith("report small", {"a", "b", "c"});
+        ShellList list;
+        list.setViewStyle(ShellList::Report);
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(loadAfter(list, [&] { list.showFolder(big); }));
+        QTableView* report = list.reportView();
+        const int height = report->rowHeight(0);
+        QCOMPARE(report->verticalHeader()->count(), 20001);
+        QVERIFY(loadAfter(list, [&] { list.showFolder(small); }));
+        QCOMPARE(report->verticalHeader()->count(), 3);
+        QVERIFY(report->verticalHeader()->isHidden());
+        QCOMPARE(report->rowHeight(1), height);
+        QCOMPARE(report->verticalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
+        const QRect b = report->visualRect(report->model()->index(1, 0));
+        QCOMPARE(b.top(), height);
+        QTest::mouseClick(report->viewport(), Qt::LeftButton, {}, b.center());
+        QCOMPARE(list.selectedIndex(), 1);
     }
 
     // Grid lines are drawn between the report's rows only when switched on.
