@@ -35,6 +35,9 @@ constexpr uint32_t ItemEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
 constexpr uint32_t SelfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 // A folder file this big holds some 30,000 entries or more (ext4, tmpfs).
 constexpr off_t BigFolderBytes = 1024 * 1024;
+// And this big some 200,000 or more: the kernel's walk over them to watch
+// their own changes takes long enough to freeze the program (see arm()).
+constexpr off_t HugeFolderBytes = 8 * 1024 * 1024;
 
 // What tells that a folder's entries changed when nobody says so.
 struct Stamp {
@@ -67,6 +70,7 @@ struct FolderWatcher::State {
     QSet<QByteArray> items; // names whose content or attributes changed
     QTimer itemsFlush;
     QTimer poll; // while the kernel cannot watch
+    QTimer look; // a huge folder: the items shown are looked at instead
     Stamp polled;
     QTimer grace; // the folder went: is it there again?
 
@@ -83,6 +87,7 @@ struct FolderWatcher::State {
         if (fd >= 0) ::close(fd);
         fd = -1;
         wd = -1;
+        look.stop();
     }
     void stop(bool later = true) {
         stopInotify(later);
@@ -110,6 +115,8 @@ FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent), d(std::make_uni
     });
     d->poll.setInterval(PollMs);
     connect(&d->poll, &QTimer::timeout, this, &FolderWatcher::poll);
+    d->look.setInterval(PollMs);
+    connect(&d->look, &QTimer::timeout, this, &FolderWatcher::recheck);
     d->grace.setSingleShot(true);
     d->grace.setInterval(GraceMs);
     connect(&d->grace, &QTimer::timeout, this, [this] {
@@ -163,18 +170,25 @@ bool FolderWatcher::arm() {
     d->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (d->fd < 0) return false;
     // Watching the entries' own changes has the kernel mark every entry of
-    // the folder it holds in its cache: about 75 ms for a million. The names
-    // are watched at once; for a big folder the rest is added off the UI
-    // thread, through a descriptor of its own.
+    // the folder it holds in its cache: about 75 ms for a million, holding
+    // the folder's lock, on which any thread opening a file of the folder
+    // meanwhile spins (the reader, the content types): with two cores the
+    // program stands still. The names are watched at once; for a big folder
+    // the rest is added off the UI thread, through a descriptor of its own;
+    // for a huge one the items shown are looked at every couple of seconds.
     struct stat st;
-    const bool big = ::stat(d->path.constData(), &st) == 0 && st.st_size > BigFolderBytes;
+    const off_t size = ::stat(d->path.constData(), &st) == 0 ? st.st_size : 0;
+    const bool big = size > BigFolderBytes;
+    const bool huge = size > HugeFolderBytes;
     const uint32_t now = EntryEvents | SelfEvents | IN_ONLYDIR | (big ? 0 : ItemEvents);
     d->wd = inotify_add_watch(d->fd, d->path.constData(), now);
     if (d->wd < 0) {
         d->stopInotify();
         return false;
     }
-    if (big) {
+    if (huge) {
+        d->look.start();
+    } else if (big) {
         const int fd = ::fcntl(d->fd, F_DUPFD_CLOEXEC, 0);
         if (fd >= 0)
             QThreadPool::globalInstance()->start([fd, path = d->path] {

@@ -15,6 +15,9 @@ namespace shell {
 // Where the kernel has no inotify instance or watch left, the folder is
 // looked at every couple of seconds instead: changed() when its entries
 // changed, recheck() otherwise, for the view to look at the items it shows.
+// In a folder of some 200,000 entries or more their own changes are not
+// watched (the kernel's walk over them would freeze the program): recheck()
+// comes every couple of seconds in place of itemsChanged().
 // watch() of another path ends the watching of the previous one; an empty
 // path watches nothing.
 class FolderWatcher : public QObject {

@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Kind = ShellList::ChangeKind;
@@ -445,6 +446,34 @@ private slots:
         QVERIFY(wrote);
         QCOMPARE(list.selectedIndex(), row);
         QCOMPARE(loaded.count(), 0);
+    }
+
+    // In a folder too big for the kernel to watch its entries' own changes
+    // (a folder file of more than 8 MB), a file written still shows its new
+    // size within a few seconds, the folder not read again.
+    void liveSizesInAHugeFolder() {
+        const QByteArray dir = folderWith("huge", {"a.log"});
+        const QByteArray filler(240, 'z');
+        struct stat st {};
+        for (int i = 0; i < 120000 && (::stat(dir.constData(), &st) != 0 || st.st_size <= 8 << 20);
+             ++i) {
+            QVERIFY(fx::makeFile(dir + "/" + filler + QByteArray::number(i)));
+        }
+        if (st.st_size <= 8 << 20) QSKIP("the folder file stays small on this file system");
+        ShellList list;
+        list.setViewStyle(ShellList::Report);
+        list.resize(600, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        QCOMPARE(list.itemText(0), QStringLiteral("a.log"));
+        QSignalSpy loaded(&list, &ShellList::loaded);
+        const QAbstractItemModel* m = list.reportView()->model();
+        QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("1 байт"));
+        QVERIFY(fx::writeFile(dir + "/a.log", QByteArray(5000, 'x')));
+        QTRY_COMPARE_WITH_TIMEOUT(m->index(0, 1).data().toString(), QStringLiteral("4,9 КБ"), 8000);
+        QCOMPARE(loaded.count(), 0);
+        fx::removeTree(dir);
     }
 
     // At the main window's size and font the table opens without a
