@@ -74,7 +74,12 @@ public:
         }
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size()) return {};
+        // A screen reader names the table's rows by their (hidden) headers.
+        if (orientation == Qt::Vertical)
+            return role == Qt::AccessibleTextRole && section >= 0 && section < rows.size()
+                       ? QVariant(rows.display(section))
+                       : QVariant();
+        if (section < 0 || section >= m_columns.size()) return {};
         if (role == Qt::DisplayRole) return m_columns[section].caption;
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(m_columns[section].align | Qt::AlignVCenter);

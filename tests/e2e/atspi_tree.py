@@ -17,7 +17,8 @@ def walk(obj, depth):
     print(f"{depth}|{role}|{obj.name}|{obj.description}")
     for i in range(obj.childCount):
         child = obj.getChildAtIndex(i)
-        if child is not None:
+        # A table's top left corner, between its headers, is no control.
+        if child is not None and not (role == "table" and child.getRoleName() == "panel"):
             walk(child, depth + 1)
 
 
