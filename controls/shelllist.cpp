@@ -184,7 +184,7 @@ private:
     // once, and its row changes when the answer comes.
     shell::TypeIndex typeOf(int row) const {
         const shell::TypeIndex type = rows.type(row);
-        if (type == m_nameless && typer && S_ISREG(rows.at(row).mode) && !m_asked.contains(row)) {
+        if (type == nameless() && typer && S_ISREG(rows.at(row).mode) && !m_asked.contains(row)) {
             m_asked.insert(row);
             typer->ask(shell::joinPath(folder, rows.name(row)));
         }
@@ -194,9 +194,14 @@ private:
     shell::Columns m_columns;
     QVector<int> m_source;
     bool m_fileSystem = true;
-    // What a name without a known type gives.
-    const shell::TypeIndex m_nameless =
-        shell::Types::byMime(QStringLiteral("application/octet-stream"));
+    // What a name without a known type gives; found when first drawn, so
+    // that making the list does not load the MIME database.
+    shell::TypeIndex nameless() const {
+        if (m_nameless == shell::Types::Unknown)
+            m_nameless = shell::Types::byMime(QStringLiteral("application/octet-stream"));
+        return m_nameless;
+    }
+    mutable shell::TypeIndex m_nameless = shell::Types::Unknown;
     mutable QSet<int> m_asked; // rows whose content has been asked about
 };
 
