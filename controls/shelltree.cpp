@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +29,8 @@ struct TreeNode {
     std::vector<std::unique_ptr<TreeNode>> kids;
     int row = 0;
     bool fetched = false;
+    // Read, but its places come in only when its rows are first asked for.
+    bool deferred = false;
     // Whether a folder not read yet holds sub-folders (asked off the UI thread).
     enum class Sub : quint8 { Unknown, Yes, No } sub = Sub::Unknown;
 };
@@ -85,7 +88,7 @@ public:
     }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
-        const TreeNode* p = node(parent);
+        const TreeNode* p = settled(node(parent));
         if (column != 0 || row < 0 || row >= int(p->kids.size())) return {};
         return createIndex(row, 0, p->kids[size_t(row)].get());
     }
@@ -95,7 +98,7 @@ public:
     }
     int rowCount(const QModelIndex& parent = {}) const override {
         if (parent.column() > 0) return 0;
-        return int(node(parent)->kids.size());
+        return int(settled(node(parent))->kids.size());
     }
     int columnCount(const QModelIndex& = {}) const override { return 1; }
     // The header is hidden; a screen reader still names the column.
@@ -109,7 +112,7 @@ public:
     // anything, a folder unless the probe found no sub-folder in it (until it
     // has answered, the button lets a slow folder be opened all the same).
     bool hasChildren(const QModelIndex& parent = {}) const override {
-        const TreeNode* n = node(parent);
+        const TreeNode* n = settled(node(parent));
         if (n->fetched) return !n->kids.empty();
         switch (n->place.kind) {
         case shell::Place::Desktop:
@@ -134,9 +137,8 @@ public:
             if (mount) mount(n->place);
             return;
         }
-        controls::BusyCursor busy;
         n->fetched = true;
-        const shell::Places places = shell::children(n->place, true);
+        const shell::Places places = readPlaces(n);
         if (places.isEmpty()) {
             // The view keeps the expand button it drew until it lays out again.
             QPersistentModelIndex p(parent);
@@ -149,15 +151,19 @@ public:
             return;
         }
         beginInsertRows(parent, 0, int(places.size()) - 1);
-        for (const shell::Place& pl : places) {
-            auto k = std::make_unique<TreeNode>();
-            k->place = pl;
-            k->parent = n;
-            n->kids.push_back(std::move(k));
-        }
-        renumber(n);
+        addKids(n, places);
         endInsertRows();
-        probeKids(n);
+    }
+
+    // A node to be read when its rows are first asked for, or at the latest
+    // when the event loop runs: making a tree reads no folder. Until then no
+    // view has seen its rows, so they come in without an insert.
+    void deferRead(const QModelIndex& index) {
+        TreeNode* n = node(index);
+        if (n->fetched) return;
+        n->fetched = true;
+        n->deferred = true;
+        QTimer::singleShot(0, this, [this] { settleAll(m_root.get()); });
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
@@ -212,6 +218,10 @@ public:
                  const std::function<bool(const QModelIndex&)>& expanded) {
         TreeNode* n = node(index);
         if (!n->fetched) return;
+        if (n->deferred) {
+            settled(n); // read just now
+            return;
+        }
         const shell::Places fresh = shell::children(n->place, true);
         // Drop the nodes that are gone.
         for (int i = int(n->kids.size()) - 1; i >= 0; --i) {
@@ -295,7 +305,7 @@ public:
     // The child of `parent` at `place`, reading `parent` first if needed.
     QModelIndex child(const QModelIndex& parent, const shell::Place& place) {
         if (canFetchMore(parent)) fetchMore(parent);
-        const TreeNode* n = node(parent);
+        const TreeNode* n = settled(node(parent));
         for (const auto& k : n->kids)
             if (shell::samePlace(k->place, place)) return indexOf(k.get());
         return {};
@@ -304,7 +314,7 @@ public:
     QModelIndex find(const shell::Place& place) const {
         std::function<const TreeNode*(const TreeNode*)> walk =
             [&](const TreeNode* n) -> const TreeNode* {
-            for (const auto& k : n->kids) {
+            for (const auto& k : settled(n)->kids) {
                 if (shell::samePlace(k->place, place)) return k.get();
                 if (const TreeNode* f = walk(k.get())) return f;
             }
@@ -314,6 +324,38 @@ public:
     }
 
 private:
+    static shell::Places readPlaces(const TreeNode* n) {
+        controls::BusyCursor busy;
+        return shell::children(n->place, true);
+    }
+    void addKids(TreeNode* n, const shell::Places& places) {
+        for (const shell::Place& pl : places) {
+            auto k = std::make_unique<TreeNode>();
+            k->place = pl;
+            k->parent = n;
+            n->kids.push_back(std::move(k));
+        }
+        renumber(n);
+        probeKids(n);
+    }
+    // The node with its places, read now if they were deferred.
+    const TreeNode* settled(const TreeNode* n) const {
+        if (n->deferred) {
+            auto* self = const_cast<ShellTreeModel*>(this);
+            auto* m = const_cast<TreeNode*>(n);
+            m->deferred = false;
+            self->addKids(m, readPlaces(m));
+        }
+        return n;
+    }
+    TreeNode* settled(TreeNode* n) {
+        return const_cast<TreeNode*>(std::as_const(*this).settled(n));
+    }
+    void settleAll(TreeNode* n) {
+        for (const auto& k : settled(n)->kids)
+            if (k->fetched) settleAll(k.get());
+    }
+
     void probeKids(const TreeNode* n) {
         for (const auto& k : n->kids)
             if (!k->fetched && k->place.hasPath() && k->place.kind != shell::Place::Desktop)
@@ -400,6 +442,7 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
         if (m_model->canFetchMore(index)) m_model->fetchMore(index);
     });
     const QModelIndex top = m_model->index(0, 0);
+    m_model->deferRead(top);
     expand(top);
     selectQuietly(top);
 
