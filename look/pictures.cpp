@@ -228,7 +228,8 @@ public:
     Background picture;
 };
 
-// The icon every window shows, made once and owned by the application.
+// The icon every window shows and the emblem, each decoded once and owned
+// by the application.
 class IconHolder : public QObject {
 public:
     explicit IconHolder(QObject* parent) : QObject(parent) {
@@ -236,7 +237,14 @@ public:
         for (const char* name : {"icon-16.png", "icon-32.png", "icon-48.png"})
             icon.addPixmap(QPixmap::fromImage(decodePng(readAsset(name))));
     }
+    static IconHolder* shared() {
+        QCoreApplication* app = QCoreApplication::instance();
+        auto* holder = app->findChild<IconHolder*>(QStringLiteral("look::ProgramIcon"),
+                                                   Qt::FindDirectChildrenOnly);
+        return holder ? holder : new IconHolder(app);
+    }
     QIcon icon;
+    QPixmap emblem; // null until first asked for
 };
 
 } // namespace
@@ -261,11 +269,7 @@ QImage decodeJpeg(const QByteArray& data) {
 }
 
 QIcon programIcon() {
-    QCoreApplication* app = QCoreApplication::instance();
-    auto* holder = app->findChild<IconHolder*>(QStringLiteral("look::ProgramIcon"),
-                                               Qt::FindDirectChildrenOnly);
-    if (!holder) holder = new IconHolder(app);
-    return holder->icon;
+    return IconHolder::shared()->icon;
 }
 
 QImage decodePng(const QByteArray& data) {
@@ -293,7 +297,9 @@ QImage decodePng(const QByteArray& data) {
 }
 
 QPixmap emblem() {
-    return QPixmap::fromImage(decodePng(readAsset("emblem.png")));
+    QPixmap& emblem = IconHolder::shared()->emblem;
+    if (emblem.isNull()) emblem = QPixmap::fromImage(decodePng(readAsset("emblem.png")));
+    return emblem;
 }
 
 QPixmap largeEmblem() {
