@@ -66,12 +66,17 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
     Label6 = formkit::label(this, {558, 531}, QStringLiteral("© Тарвидон, 2026"),
                             look::TextStyle::Prompt);
     anchors_->add(Label6, A::Right | A::Bottom);
-    const QPixmap large = look::largeEmblem();
-    Image75 = formkit::picture(this, {0, 704, 128, 128}, large);
-    Image76 = formkit::picture(this, {0, 816, 128, 128}, large);
-    Image77 = formkit::picture(this, {400, 928, 128, 128}, large);
+    Image75 = formkit::picture(this, {0, 704, 128, 128}, {});
+    Image76 = formkit::picture(this, {0, 816, 128, 128}, {});
+    Image77 = formkit::picture(this, {400, 928, 128, 128}, {});
     for (QLabel* image : {Image75, Image76, Image77})
         anchors_->add(image, A::Top | A::Right);
+    // Below the window's first size: decoded once the splash is up.
+    QTimer::singleShot(0, this, [this] {
+        const QPixmap large = look::largeEmblem();
+        for (QLabel* image : {Image75, Image76, Image77})
+            image->setPixmap(large);
+    });
     RLab = formkit::label(this, {329, 3}, QStringLiteral("®"), look::TextStyle::Trademark);
 
     Dirs = new ShellTree(this);
