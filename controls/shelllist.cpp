@@ -413,10 +413,6 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
 
     for (QAbstractItemView* v :
          {static_cast<QAbstractItemView*>(m_list), static_cast<QAbstractItemView*>(m_report)}) {
-        v->setModel(m_model);
-        QItemSelectionModel* own = v->selectionModel();
-        v->setSelectionModel(m_selection);
-        delete own;
         v->setSelectionMode(QAbstractItemView::SingleSelection);
         v->setSelectionBehavior(QAbstractItemView::SelectRows);
         v->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
@@ -585,19 +581,51 @@ void ShellList::applyStyle() {
         m_list->setWrapping(true);
         m_list->doItemsLayout();
     }
+    holdModel(currentView(), true);
     m_stack->setCurrentWidget(currentView());
     setFocusProxy(currentView());
+    holdModel(m_style == Report ? static_cast<QAbstractItemView*>(m_list) : m_report, false);
     const QModelIndex cur = m_selection->currentIndex();
     if (cur.isValid()) currentView()->scrollTo(cur);
+}
+
+// Only the view on the screen holds the model: a hidden table's row header
+// would take every row inserted (a million of them is some 10 ms and 8 MB),
+// and a hidden list would answer every change. The table's column widths
+// are kept while it is without the model; the selection is the list's own.
+void ShellList::holdModel(QAbstractItemView* view, bool on) {
+    if ((view->model() == m_model) == on) return;
+    QHeaderView* columns = m_report->horizontalHeader();
+    if (!on && view == m_report) {
+        m_columnWidths.clear();
+        for (int i = 0; i < columns->count(); ++i)
+            m_columnWidths.append(columns->sectionSize(i));
+    }
+    view->setModel(on ? m_model : nullptr);
+    if (!on) {
+        if (view == m_report) m_report->renewRows(); // the room for the rows it had
+        return;
+    }
+    QItemSelectionModel* own = view->selectionModel();
+    view->setSelectionModel(m_selection);
+    delete own;
+    if (view == m_report) restoreColumns();
+}
+
+void ShellList::restoreColumns() {
+    if (m_report->model() != m_model) return;
+    for (int i = 0; i < m_columnWidths.size() && i < m_report->horizontalHeader()->count(); ++i)
+        m_report->horizontalHeader()->resizeSection(i, m_columnWidths[i]);
 }
 
 void ShellList::applyColumns() {
     if (!measurable()) return;
     m_report->fitRows();
     const int x = m_report->fontMetrics().horizontalAdvance(QLatin1Char('X'));
-    const shell::Columns& cols = m_model->columns();
-    for (int i = 0; i < cols.size(); ++i)
-        m_report->horizontalHeader()->resizeSection(i, cols[i].widthChars * x);
+    m_columnWidths.clear();
+    for (const shell::Column& col : m_model->columns())
+        m_columnWidths.append(col.widthChars * x);
+    restoreColumns();
     // Showing a header that already shows makes a hidden one measure itself.
     if (m_report->horizontalHeader()->isHidden() == m_headers)
         m_report->horizontalHeader()->setHidden(!m_headers);

@@ -108,6 +108,8 @@ private:
     void recheckShown();
     void applyStyle();
     void applyColumns();
+    void holdModel(QAbstractItemView* view, bool on);
+    void restoreColumns();
     // Cells and columns are measured in the list's font, which is loaded for
     // the first window on the screen: a list never shown waits for them.
     bool measurable() const;
@@ -139,6 +141,7 @@ private:
     std::optional<controls::BusyCursor> m_busy; // while a read runs and the list is shown
     bool m_busyWanted = false;
     bool m_shown = false;
+    QList<int> m_columnWidths;                 // the table's, kept while it is hidden
     std::vector<shell::RowBlockPtr> m_pending; // rows read, not yet in the list
     shell::Rows m_next;                        // a re-read's rows until it ends
     QByteArray m_keepName;                     // item to select again after a re-read

@@ -553,6 +553,42 @@ private slots:
         QCOMPARE(list.count(), 1);
     }
 
+    // A column the user widened, the selected and the current file stay
+    // across a trip through the other styles; keys go on from that file.
+    void reportKeepsItsStateAcrossStyles() {
+        const QByteArray dir = folderWith("report trip", {"a", "b", "c", "d"});
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        list.resize(400, 300);
+        list.setViewStyle(ShellList::Report);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QHeaderView* header = list.reportView()->horizontalHeader();
+        header->resizeSection(1, header->sectionSize(1) + 37);
+        const int widened = header->sectionSize(1);
+        const int name = header->sectionSize(0);
+        list.setSelectedIndex(2);
+        for (auto style : {ShellList::LargeIcons, ShellList::List, ShellList::Report}) {
+            list.setViewStyle(style);
+            QCOMPARE(list.selectedIndex(), 2);
+            QCOMPARE(list.currentView()->currentIndex().row(), 2);
+        }
+        QCOMPARE(header->sectionSize(1), widened);
+        QCOMPARE(header->sectionSize(0), name);
+        QCOMPARE(list.reportView()->model()->index(2, 0).data().toString(), QStringLiteral("c"));
+        list.reportView()->setFocus();
+        QTest::keyClick(list.reportView(), Qt::Key_Down);
+        QCOMPARE(list.selectedIndex(), 3);
+        // And the icons the same, from what the table left.
+        list.setViewStyle(ShellList::SmallIcons);
+        QCOMPARE(list.listView()->currentIndex().row(), 3);
+        QVERIFY(loadAfter(list, [&] { list.reread(); }));
+        QCOMPARE(list.selectedIndex(), 3);
+        list.setViewStyle(ShellList::Report);
+        QCOMPARE(list.reportView()->currentIndex().row(), 3);
+        QCOMPARE(header->sectionSize(1), widened);
+    }
+
     // The table answers as the tree view it replaced: a row, a page, Home
     // and End to the ends of the list, the arrows sideways scroll a table
     // wider than the list, Tab goes on to the next control; a click on any
