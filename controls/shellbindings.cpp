@@ -8,8 +8,8 @@
 #include <QKeySequence>
 #include <QListView>
 #include <QMenu>
-#include <QTimer>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -78,11 +78,13 @@ void ShellBindings::attach(ShellList* list) {
     connect(
         list, &ShellList::contextMenuRequested, this,
         [this, list](int item, const QPoint& pos) { popup(commandsFor(list, item), pos, list); });
-    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(list->listView()),
-                                 static_cast<QAbstractItemView*>(list->reportView())}) {
+    auto watch = [this](QAbstractItemView* v) {
         v->installEventFilter(this);
         v->viewport()->installEventFilter(this);
-    }
+    };
+    for (QAbstractItemView* v : list->views())
+        watch(v);
+    connect(list, &ShellList::viewMade, this, watch);
     // A drop pastes once it is over: the program it came from waits for the
     // answer meanwhile.
     connect(list, &ShellList::filesDropped, this, [c = m_commands](const controls::FileDrop& drop) {
@@ -114,8 +116,7 @@ void ShellBindings::attach(ShellTree* tree) {
 ShellList* ShellBindings::listOf(QObject* watched) const {
     for (const QPointer<ShellList>& list : m_lists) {
         if (!list) continue;
-        for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(list->listView()),
-                                     static_cast<QAbstractItemView*>(list->reportView())})
+        for (QAbstractItemView* v : list->views())
             if (watched == v || watched == v->viewport()) return list;
     }
     return nullptr;

@@ -405,39 +405,12 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     m_model->typer = new shell::ContentTyper(this);
 
     m_list = new QListView(this);
-    m_report = new ReportView(this);
     m_listDelegate = new ShellListDelegate(this);
     m_reportDelegate = new ShellListDelegate(this);
     m_reportDelegate->large = false;
     m_reportDelegate->report = true;
 
-    for (QAbstractItemView* v :
-         {static_cast<QAbstractItemView*>(m_list), static_cast<QAbstractItemView*>(m_report)}) {
-        v->setSelectionMode(QAbstractItemView::SingleSelection);
-        v->setSelectionBehavior(QAbstractItemView::SelectRows);
-        v->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-        v->setContextMenuPolicy(Qt::CustomContextMenu);
-        v->setTextElideMode(Qt::ElideRight);
-        keepHighlight(v);
-        v->installEventFilter(this);
-        v->viewport()->installEventFilter(this);
-        new controls::DragStarter(v, [this](const QModelIndex& item) {
-            return m_place.hasPath() && item.row() < count()
-                       ? QList<QByteArray>{itemPath(item.row())}
-                       : QList<QByteArray>{};
-        });
-        connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-            if (index.isValid()) {
-                setSelectedIndex(index.row());
-                openSelected();
-            }
-        });
-        connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& pos) {
-            const QModelIndex at = v->indexAt(pos);
-            emit contextMenuRequested(at.isValid() ? at.row() : -1,
-                                      v->viewport()->mapToGlobal(pos));
-        });
-    }
+    setUpView(m_list);
     for (ShellListDelegate* d : {m_listDelegate, m_reportDelegate})
         connect(d, &QAbstractItemDelegate::closeEditor, this, [this] {
             if (m_rereadAfterEdit)
@@ -453,16 +426,13 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     m_list->setBatchSize(100000);
     m_list->setSpacing(0);
 
-    m_report->setItemDelegate(m_reportDelegate);
-    m_report->setSortingEnabled(false);
-    m_report->horizontalHeader()->setSectionsClickable(false);
-    m_report->horizontalHeader()->setSectionsMovable(false);
-    m_report->horizontalHeader()->setSortIndicatorShown(false);
-
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_list);
-    m_stack->addWidget(m_report);
+    // Qt's table measures its font as it is made, which would load the
+    // fonts before the first window is on the screen: it is made when the
+    // event loop runs, or when first asked for.
+    QTimer::singleShot(0, this, [this] { report(); });
 
     connect(m_selection, &QItemSelectionModel::selectionChanged, this,
             &ShellList::onSelectionChanged);
@@ -489,6 +459,53 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     applyStyle();
     applyColumns();
     showPlace(shell::desktop());
+}
+
+// What both views share: the one selection, the handling of keys, clicks
+// and drags.
+void ShellList::setUpView(QAbstractItemView* v) {
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    v->setTextElideMode(Qt::ElideRight);
+    keepHighlight(v);
+    v->installEventFilter(this);
+    v->viewport()->installEventFilter(this);
+    new controls::DragStarter(v, [this](const QModelIndex& item) {
+        return m_place.hasPath() && item.row() < count() ? QList<QByteArray>{itemPath(item.row())}
+                                                         : QList<QByteArray>{};
+    });
+    connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) {
+            setSelectedIndex(index.row());
+            openSelected();
+        }
+    });
+    connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& pos) {
+        const QModelIndex at = v->indexAt(pos);
+        emit contextMenuRequested(at.isValid() ? at.row() : -1, v->viewport()->mapToGlobal(pos));
+    });
+}
+
+ReportView* ShellList::report() const {
+    if (!m_report) {
+        auto* self = const_cast<ShellList*>(this);
+        m_report = new ReportView(self);
+        self->setUpView(m_report);
+        m_report->setItemDelegate(m_reportDelegate);
+        m_report->setSortingEnabled(false);
+        m_report->horizontalHeader()->setSectionsClickable(false);
+        m_report->horizontalHeader()->setSectionsMovable(false);
+        m_report->horizontalHeader()->setSortIndicatorShown(false);
+        m_report->setAccessibleName(m_list->accessibleName());
+        m_report->setAccessibleDescription(m_list->accessibleDescription());
+        m_stack->addWidget(m_report);
+        if (!m_headers) m_report->horizontalHeader()->hide();
+        self->applyColumns();
+        emit self->viewMade(m_report);
+    }
+    return m_report;
 }
 
 ShellList::~ShellList() {
@@ -529,11 +546,16 @@ void ShellList::setSelectedIndex(int index) {
 }
 
 QTableView* ShellList::reportView() const {
-    return m_report;
+    return report();
+}
+
+QList<QAbstractItemView*> ShellList::views() const {
+    if (!m_report) return {m_list};
+    return {m_list, m_report};
 }
 
 QAbstractItemView* ShellList::currentView() const {
-    return m_style == Report ? static_cast<QAbstractItemView*>(m_report) : m_list;
+    return m_style == Report ? static_cast<QAbstractItemView*>(report()) : m_list;
 }
 
 void ShellList::setViewStyle(ViewStyle style) {
@@ -546,13 +568,13 @@ void ShellList::setViewStyle(ViewStyle style) {
 
 void ShellList::setShowColumnHeaders(bool on) {
     m_headers = on;
-    m_report->horizontalHeader()->setHidden(!on);
+    if (m_report) m_report->horizontalHeader()->setHidden(!on);
 }
 
 void ShellList::setGridLines(bool on) {
     m_grid = on;
     m_reportDelegate->grid = on;
-    m_report->viewport()->update();
+    if (m_report) m_report->viewport()->update();
 }
 
 void ShellList::applyStyle() {
@@ -594,9 +616,9 @@ void ShellList::applyStyle() {
 // and a hidden list would answer every change. The table's column widths
 // are kept while it is without the model; the selection is the list's own.
 void ShellList::holdModel(QAbstractItemView* view, bool on) {
-    if ((view->model() == m_model) == on) return;
-    QHeaderView* columns = m_report->horizontalHeader();
+    if (!view || (view->model() == m_model) == on) return;
     if (!on && view == m_report) {
+        const QHeaderView* columns = m_report->horizontalHeader();
         m_columnWidths.clear();
         for (int i = 0; i < columns->count(); ++i)
             m_columnWidths.append(columns->sectionSize(i));
@@ -613,13 +635,13 @@ void ShellList::holdModel(QAbstractItemView* view, bool on) {
 }
 
 void ShellList::restoreColumns() {
-    if (m_report->model() != m_model) return;
+    if (!m_report || m_report->model() != m_model) return;
     for (int i = 0; i < m_columnWidths.size() && i < m_report->horizontalHeader()->count(); ++i)
         m_report->horizontalHeader()->resizeSection(i, m_columnWidths[i]);
 }
 
 void ShellList::applyColumns() {
-    if (!measurable()) return;
+    if (!measurable() || !m_report) return;
     m_report->fitRows();
     const int x = m_report->fontMetrics().horizontalAdvance(QLatin1Char('X'));
     m_columnWidths.clear();
@@ -728,7 +750,7 @@ void ShellList::onBatch(const shell::RowBlockPtr& block) {
 void ShellList::releaseLayout() {
     m_list->setViewMode(QListView::IconMode);
     m_list->setViewMode(QListView::ListMode);
-    m_report->renewRows();
+    if (m_report) m_report->renewRows();
 }
 
 void ShellList::onFinished(bool) {
@@ -873,7 +895,7 @@ bool ShellList::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (event->type() == QEvent::MouseButtonPress &&
-        (watched == m_list->viewport() || watched == m_report->viewport())) {
+        (watched == m_list->viewport() || (m_report && watched == m_report->viewport()))) {
         // A click on empty space deselects, as in other file managers.
         auto* mouse = static_cast<QMouseEvent*>(event);
         QAbstractItemView* v = watched == m_list->viewport()

@@ -70,7 +70,9 @@ public:
 
     QAbstractItemView* currentView() const;
     QListView* listView() const { return m_list; }
-    QTableView* reportView() const;
+    QTableView* reportView() const; // made when first asked for, or when the loop runs
+    // The views made so far: the list, and the table once it is made.
+    QList<QAbstractItemView*> views() const;
 
 signals:
     // Every change of an item's state (selected, deselected, focused) and a
@@ -84,6 +86,8 @@ signals:
     void contextMenuRequested(int item, const QPoint& globalPos);
     // Files dropped onto the list, to be copied or moved into its folder.
     void filesDropped(const controls::FileDrop& drop);
+    // A view was made after the list (the table).
+    void viewMade(QAbstractItemView* view);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,6 +99,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void setUpView(QAbstractItemView* v);
+    ReportView* report() const;
     void startRead(bool again);
     void rereadSelecting(const QByteArray& name);
     bool editing() const;
@@ -125,7 +131,7 @@ private:
     ShellListDelegate* m_reportDelegate = nullptr;
     QStackedLayout* m_stack = nullptr;
     QListView* m_list = nullptr;
-    ReportView* m_report = nullptr;
+    mutable ReportView* m_report = nullptr;
     shell::FolderReader* m_reader = nullptr;
     shell::FolderWatcher* m_watcher = nullptr;
     shell::VolumeWatcher* m_volumes = nullptr;

@@ -26,7 +26,6 @@
 #include <QRadioButton>
 #include <QSessionManager>
 #include <QTimer>
-#include <QTableView>
 
 namespace {
 constexpr QSize kClient(792, 566);
@@ -100,8 +99,8 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
                                          "и папки до текущей"));
     formkit::describe(Dirs, QStringLiteral("Дерево папок"),
                       QStringLiteral("Выбранная папка показывается в списке файлов"));
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{Files, Files->listView(), Files->reportView()})
+    // The table, made later, is named as the list.
+    for (QWidget* w : std::initializer_list<QWidget*>{Files, Files->listView()})
         formkit::describe(w, QStringLiteral("Список файлов"),
                           QStringLiteral("Файлы текущей папки; выбранный файл можно "
                                          "скопировать, переместить или удалить"));
