@@ -165,6 +165,9 @@ void readChunk(int fd, bool wantFolders, UCollator* collator, Chunk& c) {
                 item.row.flags = Row::Link | Row::Broken;
         }
         if (item.row.folder() != wantFolders) continue;
+        // Checked here, where the name is at hand: packing visits names in
+        // their sorted order, all over memory.
+        if (!QByteArrayView(n, len).isValidUtf8()) item.row.flags |= Row::NotUtf8;
         item.row.name = c.starts[i];
         item.nameLength = quint8(len);
         item.key = quint32(c.keys.size());
@@ -329,13 +332,20 @@ std::vector<RowBlockPtr> FolderRead::pack(const std::vector<Ref>& order) {
         const qsizetype end = qMin(total, from + Rows::BlockRows);
         RowBlockPtr& block = blocks.emplace_back(std::make_shared<RowBlock>());
         auto fill = [&order, b = block.get(), from, end](int) {
+            // The items and their names lie in the order readdir gave them,
+            // all over memory: each is fetched a few turns ahead.
+            constexpr qsizetype Ahead = 16;
             size_t bytes = 0;
-            for (qsizetype i = from; i < end; ++i)
+            for (qsizetype i = from; i < end; ++i) {
+                if (i + Ahead < end) __builtin_prefetch(order[size_t(i + Ahead)].item);
                 bytes += order[size_t(i)].item->nameLength;
+            }
             b->rows.reserve(size_t(end - from));
             b->names.reserve(bytes);
-            for (qsizetype i = from; i < end; ++i)
-                b->add(order[size_t(i)].item->row, order[size_t(i)].name());
+            for (qsizetype i = from; i < end; ++i) {
+                if (i + Ahead < end) __builtin_prefetch(order[size_t(i + Ahead)].name().data());
+                b->addChecked(order[size_t(i)].item->row, order[size_t(i)].name());
+            }
         };
         if (m_workers)
             m_workers->post(fill);

@@ -26,11 +26,15 @@ QByteArrayView RowBlock::name(qsizetype i) const {
 }
 
 void RowBlock::add(Row row, QByteArrayView name) {
-    row.name = quint32(names.size());
     if (name.isValidUtf8())
         row.flags &= ~Row::NotUtf8;
     else
         row.flags |= Row::NotUtf8;
+    addChecked(row, name);
+}
+
+void RowBlock::addChecked(Row row, QByteArrayView name) {
+    row.name = quint32(names.size());
     names.insert(names.end(), name.begin(), name.end());
     rows.push_back(row);
 }

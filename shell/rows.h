@@ -44,6 +44,8 @@ struct RowBlock {
     QByteArrayView name(qsizetype i) const;
     // Appends a row; its name is taken from `name`, not from row.name.
     void add(Row row, QByteArrayView name);
+    // The same for a row whose NotUtf8 flag already says what the name is.
+    void addChecked(Row row, QByteArrayView name);
 };
 using RowBlockPtr = std::shared_ptr<RowBlock>;
 
