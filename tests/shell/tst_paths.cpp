@@ -14,6 +14,15 @@ private slots:
             << QByteArray("\xce\xf2\xf7\xb8\xf2.txt") << QStringLiteral("Отчёт.txt");
         QTest::newRow("invalid utf-8 read as 1251")
             << QByteArray("bad\xff\xfe") << QStringLiteral("badяю");
+        QTest::newRow("outside the BMP")
+            << QByteArray("\xf0\x9f\x93\x81 docs") << QString::fromUtf8("\xf0\x9f\x93\x81 docs");
+        QTest::newRow("byte order mark at the start dropped, later kept")
+            << QByteArray("\xef\xbb\xbf"
+                          "a"
+                          "\xef\xbb\xbf")
+            << QStringLiteral("a\ufeff");
+        QTest::newRow("encoded surrogate read as 1251")
+            << QByteArray("\xed\xa0\x80") << QStringLiteral("нYЂ").replace('Y', QChar(0xa0));
         QTest::newRow("truncated utf-8 sequence") << QByteArray("\xd0") << QStringLiteral("Р");
         QTest::newRow("newline shown as a symbol")
             << QByteArray("line\nbreak") << QStringLiteral("line\u240abreak");
