@@ -71,22 +71,23 @@ void FolderReader::start(const QByteArray& path, Listing what, bool hidden) {
             if (generation->load() != gen) return;
             detail::BatchedRead r = detail::readFolderBatches(
                 path, what, hidden, [&] { return generation->load() != gen; });
-            // The read's own records are gone now, and the rows of a folder
-            // left meanwhile: give their memory back to the system.
-            returnFreeMemory();
-            if (generation->load() != gen) return;
             // `self` is only looked at on its own thread; the reader waits for
             // this thread before it goes, so the queued call finds it or is dropped.
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, gen, r = std::move(r)]() mutable {
-                    if (!self || self->d->generation->load() != gen) return;
-                    self->d->pending = std::move(r.blocks);
-                    self->d->ok = r.ok;
-                    self->d->error = r.error;
-                    self->d->deliver.start();
-                },
-                Qt::QueuedConnection);
+            if (generation->load() == gen)
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, gen, r = std::move(r)]() mutable {
+                        if (!self || self->d->generation->load() != gen) return;
+                        self->d->pending = std::move(r.blocks);
+                        self->d->ok = r.ok;
+                        self->d->error = r.error;
+                        self->d->deliver.start();
+                    },
+                    Qt::QueuedConnection);
+            // The read's own records are gone now, and the rows of a folder
+            // left meanwhile: their memory goes back to the system while the
+            // list takes the rows.
+            returnFreeMemory();
         },
         Qt::QueuedConnection);
 }
