@@ -76,7 +76,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The linked libraries (Qt, GIO, libjpeg, the C++ runtime) and their versions
+# The linked libraries (Qt, GIO, libjpeg, libpng, the C++ runtime) and their versions
 # come from dpkg-shlibdeps; the xcb platform plugin ships in libqt6gui6.
 # Listed here is what the program uses at run time without linking it: the
 # SVG plugin that draws the icon theme, the icons, fonts with Cyrillic, MIME
