@@ -13,6 +13,8 @@ packages=(
     # run: MIME types, icons, fonts with Cyrillic, Qt's Russian texts
     shared-mime-info breeze-icon-theme hicolor-icon-theme libqt6svg6
     fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
+    # the mounting tests make a small ext4 image on a loop device
+    e2fsprogs mount util-linux
     # end-to-end tests, benchmarks and the headless run
     xvfb xauth openbox xdotool wmctrl x11-utils imagemagick
     # what a screen reader sees: the session and accessibility buses, AT-SPI for Python
