@@ -274,7 +274,7 @@ int FolderRead::readNames(DIR* dir, bool hidden) {
             break;
         }
         const char* n = d->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        if (isDotEntry(n)) continue;
         if (!hidden && isHiddenName(n)) continue;
         // The entry type spares a stat of items the listing leaves out anyway.
         if (d->d_type == DT_DIR && !m_wantFolders) continue;

@@ -167,8 +167,7 @@ void FolderCounter::start(const QByteArray& path) {
                 stack.pop_back();
                 continue;
             }
-            if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2])))
-                continue;
+            if (isDotEntry(e->d_name)) continue;
             struct stat st;
             if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISDIR(st.st_mode)) {

@@ -1,4 +1,5 @@
 #include "shell/subfolders.h"
+#include "shell/paths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,7 +21,7 @@ bool hasSubfolder(const QByteArray& path) {
         const dirent* e = ::readdir(dir);
         if (!e) break;
         const char* n = e->d_name;
-        if (n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2]))) continue;
+        if (isDotEntry(n)) continue;
         if (e->d_type == DT_DIR) {
             found = true;
         } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
