@@ -425,9 +425,10 @@ BatchedRead readFolderBatches(const QByteArray& path, Listing what, bool hidden,
     return r;
 }
 
-ReadResult readFolder(const QByteArray& path, Listing what, bool hidden,
-                      const std::function<bool()>& cancelled) {
-    BatchedRead b = readFolderBatches(path, what, hidden, cancelled);
+} // namespace detail
+
+ReadResult readFolder(const QByteArray& path, Listing what, bool hidden) {
+    const detail::BatchedRead b = detail::readFolderBatches(path, what, hidden, {});
     ReadResult r;
     r.ok = b.ok;
     r.error = b.error;
@@ -448,12 +449,6 @@ ReadResult readFolder(const QByteArray& path, Listing what, bool hidden,
         }
     }
     return r;
-}
-
-} // namespace detail
-
-ReadResult readFolder(const QByteArray& path, Listing what, bool hidden) {
-    return detail::readFolder(path, what, hidden, {});
 }
 
 } // namespace shell

@@ -13,12 +13,9 @@ struct BatchedRead {
     int error = 0;                   // errno when !ok
 };
 
-// readFolder that stops (returning an empty, ok result) once `cancelled` says
-// so; `cancelled` is only called on the calling thread.
-ReadResult readFolder(const QByteArray& path, Listing what, bool hidden,
-                      const std::function<bool()>& cancelled);
-
-// The same as compact rows, in blocks for a Rows store.
+// readFolder as compact rows, in blocks for a Rows store; stops (returning
+// an empty, ok result) once `cancelled` says so, which is only called on the
+// calling thread.
 BatchedRead readFolderBatches(const QByteArray& path, Listing what, bool hidden,
                               const std::function<bool()>& cancelled);
 
