@@ -26,20 +26,30 @@ Qt::DropAction dropAction(const DropCase& c) {
     return c.movable && (c.offered & Qt::MoveAction) ? Qt::MoveAction : Qt::IgnoreAction;
 }
 
-bool movable(const QByteArray& path) {
+namespace {
+
+// movable() for an item already looked at, whose folder's real path is known.
+bool movableAt(const QByteArray& path, const struct stat& st, const QByteArray& realParent) {
     const QByteArray parent = parentPath(path);
-    struct stat st, up;
-    if (parent.isEmpty() || ::lstat(path.constData(), &st) != 0 ||
-        ::stat(parent.constData(), &up) != 0)
-        return false;
+    struct stat up;
+    if (parent.isEmpty() || ::stat(parent.constData(), &up) != 0) return false;
     // The root of a file system (a mount point) stays where it is mounted.
     if (S_ISDIR(st.st_mode) && st.st_dev != up.st_dev) return false;
-    const QByteArray real = joinPath(realPath(parent), fileName(path));
+    const QByteArray real = joinPath(realParent, fileName(path));
     if (real == realPath(homePath()) || real == realPath(desktopPath())) return false;
     if (::access(parent.constData(), W_OK | X_OK) != 0) return false;
     const uid_t me = ::geteuid();
     if ((up.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && up.st_uid != me) return false;
     return true;
+}
+
+} // namespace
+
+bool movable(const QByteArray& path) {
+    const QByteArray parent = parentPath(path);
+    struct stat st;
+    if (parent.isEmpty() || ::lstat(path.constData(), &st) != 0) return false;
+    return movableAt(path, st, realPath(parent));
 }
 
 DropPlan planDrop(const QList<QByteArray>& items, const QByteArray& folder) {
@@ -69,7 +79,7 @@ DropPlan planDrop(const QList<QByteArray>& items, const QByteArray& folder) {
         }
         plan.items.append(item);
         plan.how.sameFileSystem = plan.how.sameFileSystem && st.st_dev == at.st_dev;
-        plan.how.movable = plan.how.movable && movable(item);
+        plan.how.movable = plan.how.movable && movableAt(item, st, from);
     }
     if (plan.items.isEmpty() && ownFolder) plan.how.spot = DropSpot::OwnFolder;
     return plan;
