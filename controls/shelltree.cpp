@@ -312,8 +312,7 @@ public:
     }
 
     QModelIndex find(const shell::Place& place) const {
-        std::function<const TreeNode*(const TreeNode*)> walk =
-            [&](const TreeNode* n) -> const TreeNode* {
+        std::function<const TreeNode*(TreeNode*)> walk = [&](TreeNode* n) -> const TreeNode* {
             for (const auto& k : settled(n)->kids) {
                 if (shell::samePlace(k->place, place)) return k.get();
                 if (const TreeNode* f = walk(k.get())) return f;
@@ -328,7 +327,7 @@ private:
         controls::BusyCursor busy;
         return shell::children(n->place, true);
     }
-    void addKids(TreeNode* n, const shell::Places& places) {
+    void addKids(TreeNode* n, const shell::Places& places) const {
         for (const shell::Place& pl : places) {
             auto k = std::make_unique<TreeNode>();
             k->place = pl;
@@ -338,25 +337,22 @@ private:
         renumber(n);
         probeKids(n);
     }
-    // The node with its places, read now if they were deferred.
-    const TreeNode* settled(const TreeNode* n) const {
+    // The node with its places, read now if they were deferred. Const, as
+    // the views ask: no view has seen the rows of a deferred node, so what
+    // the model tells them does not change by it.
+    TreeNode* settled(TreeNode* n) const {
         if (n->deferred) {
-            auto* self = const_cast<ShellTreeModel*>(this);
-            auto* m = const_cast<TreeNode*>(n);
-            m->deferred = false;
-            self->addKids(m, readPlaces(m));
+            n->deferred = false;
+            addKids(n, readPlaces(n));
         }
         return n;
-    }
-    TreeNode* settled(TreeNode* n) {
-        return const_cast<TreeNode*>(std::as_const(*this).settled(n));
     }
     void settleAll(TreeNode* n) {
         for (const auto& k : settled(n)->kids)
             if (k->fetched) settleAll(k.get());
     }
 
-    void probeKids(const TreeNode* n) {
+    void probeKids(const TreeNode* n) const {
         for (const auto& k : n->kids)
             if (!k->fetched && k->place.hasPath() && k->place.kind != shell::Place::Desktop)
                 m_probe->ask(k->place.path);
