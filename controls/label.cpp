@@ -14,7 +14,7 @@ Label::Label(const QString& text, look::TextStyle style, QWidget* parent)
 
 void Label::setText(const QString& text) {
     if (text == text_) {
-        if (unfitted_) fit();
+        if (!measured_) fit();
         return;
     }
     text_ = text;
@@ -48,7 +48,7 @@ int Label::textFlags() const {
 }
 
 bool Label::event(QEvent* event) {
-    if (event->type() == QEvent::Show && unfitted_) waitForScreen();
+    if (event->type() == QEvent::Show && !measured_) waitForScreen();
     return QWidget::event(event);
 }
 
@@ -56,7 +56,7 @@ bool Label::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose && watched == window()->windowHandle() &&
         window()->windowHandle()->isExposed()) {
         watched->removeEventFilter(this);
-        if (unfitted_) fit(); // the window paints right after
+        if (!measured_) fit(); // the window paints right after
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -74,12 +74,8 @@ void Label::fit() {
     // windows. A label waits until its window is first on the screen and is
     // measured just before the window's first paint, so that the windows are
     // made and the splash is mapped without touching a font.
-    if (!measured_ && !window()->isVisible()) {
-        unfitted_ = true;
-        return;
-    }
+    if (!measured_ && !window()->isVisible()) return;
     measured_ = true;
-    unfitted_ = false;
     const QFontMetrics fm(font());
     QSize size;
     if (wrap_) {

@@ -42,7 +42,8 @@ private:
     bool wrap_ = false;
     int wrapWidth_ = 0;
     QColor background_;
-    bool unfitted_ = false; // its text has not been measured yet
-    bool measured_ = false; // measured once, so from now on at every change
+    // Measured once, so from now on at every change; until then its text
+    // waits to be measured.
+    bool measured_ = false;
     QStringList lines_;
 };
