@@ -2,6 +2,7 @@
 #include "controls/shellcommands.h"
 #include "controls/shelllist.h"
 #include "controls/shelltree.h"
+#include "shell/paths.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -151,10 +152,11 @@ ShellCommandList ShellBindings::commandsFor(ShellList* list, int item) {
     out.append({kCopy, true, [path] { ShellCommands::copyToClipboard({path}, false); }});
     out.append({kRename, true, [guard, path] {
                     if (!guard) return;
+                    // Found again by name: the list may have been read again meanwhile.
+                    const int i = guard->itemOf(shell::fileName(path));
+                    if (i < 0 || guard->itemPath(i) != path) return;
                     QAbstractItemView* view = guard->currentView();
-                    for (int i = 0; i < guard->count(); ++i)
-                        if (guard->itemPath(i) == path)
-                            return view->edit(view->model()->index(i, 0));
+                    view->edit(view->model()->index(i, 0));
                 }});
     out.append({kDelete, true, [c, guard, path] { c->trashFile(guard, path); }});
     shell::Place file;

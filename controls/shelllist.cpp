@@ -536,6 +536,10 @@ QString ShellList::itemText(int index) const {
     return index >= 0 && index < count() ? m_model->rows.display(index) : QString();
 }
 
+int ShellList::itemOf(const QByteArray& name) const {
+    return m_model->rowOf(name);
+}
+
 void ShellList::setSelectedIndex(int index) {
     if (index < 0 || index >= count()) {
         m_selection->clear();

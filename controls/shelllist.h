@@ -40,6 +40,8 @@ public:
     // "List index out of bounds (N)" for a position that does not exist.
     QByteArray itemPath(int index) const;
     QString itemText(int index) const; // display name; empty when out of range
+    // The item of a file name (bytes, as on disk), -1 when there is none.
+    int itemOf(const QByteArray& name) const;
     int count() const;
     // Selects an item (-1 clears the selection), as a click would.
     void setSelectedIndex(int index);
