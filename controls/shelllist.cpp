@@ -597,7 +597,7 @@ void ShellList::applyStyle() {
     case Report:
         break;
     }
-    if (m_style != Report && measurable()) {
+    if (m_style != Report && m_shown) {
         const QFontMetrics fm = fontMetrics();
         const int x = fm.horizontalAdvance(QLatin1Char('X'));
         m_listDelegate->cell = m_listDelegate->large
@@ -645,7 +645,7 @@ void ShellList::restoreColumns() {
 }
 
 void ShellList::applyColumns() {
-    if (!measurable() || !m_report) return;
+    if (!m_shown || !m_report) return;
     m_report->fitRows();
     const int x = m_report->fontMetrics().horizontalAdvance(QLatin1Char('X'));
     m_columnWidths.clear();
@@ -853,7 +853,6 @@ void ShellList::onMountRemoved(const QByteArray& path) {
 }
 
 void ShellList::setBusy(bool on) {
-    m_busyWanted = on;
     // A list not on the screen reads without the busy pointer: nobody waits
     // for it (the main window's reads the desktop while the splash is up,
     // and setting a pointer over the splash loads the cursor theme).
@@ -865,7 +864,7 @@ void ShellList::setBusy(bool on) {
 
 void ShellList::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_busyWanted) setBusy(true);
+    if (m_reading) setBusy(true);
 }
 
 bool ShellList::eventFilter(QObject* watched, QEvent* event) {
@@ -931,10 +930,6 @@ void ShellList::dragLeaveEvent(QDragLeaveEvent*) {
 void ShellList::dropEvent(QDropEvent* event) {
     const controls::FileDrop drop = m_drops.drop(event, dropFolder());
     if (drop.action != Qt::IgnoreAction) emit filesDropped(drop);
-}
-
-bool ShellList::measurable() const {
-    return m_shown;
 }
 
 // Cell sizes and column widths go by the font, which the window sets later.

@@ -118,9 +118,6 @@ private:
     void applyColumns();
     void holdModel(QAbstractItemView* view, bool on);
     void restoreColumns();
-    // Cells and columns are measured in the list's font, which is loaded for
-    // the first window on the screen: a list never shown waits for them.
-    bool measurable() const;
     void setBusy(bool on);
     void releaseLayout();
     // A folder whose layout is worth giving back when the list leaves it.
@@ -147,7 +144,8 @@ private:
     bool m_again = false;                       // the read replaces the items at its end
     bool m_rereadAfterEdit = false;             // a re-read waits for the name being typed
     std::optional<controls::BusyCursor> m_busy; // while a read runs and the list is shown
-    bool m_busyWanted = false;
+    // Cells and columns are measured in the list's font, which is loaded for
+    // the first window on the screen: a list never shown waits for them.
     bool m_shown = false;
     QList<int> m_columnWidths;                 // the table's, kept while it is hidden
     std::vector<shell::RowBlockPtr> m_pending; // rows read, not yet in the list
