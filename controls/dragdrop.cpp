@@ -50,10 +50,9 @@ FileDrop DropReader::answer(QDropEvent* event, const QByteArray& folder) {
     FileDrop out;
     out.folder = folder;
     if (!folder.isEmpty() && !m_paths.isEmpty()) {
-        if (!m_planned || folder != m_folder) {
+        if (folder != m_folder) {
             m_plan = shell::planDrop(m_paths, folder);
             m_folder = folder;
-            m_planned = true;
         }
         shell::DropCase how = m_plan.how;
         how.outside = event->source() == nullptr;
@@ -75,7 +74,7 @@ FileDrop DropReader::answer(QDropEvent* event, const QByteArray& folder) {
 }
 
 FileDrop DropReader::drop(QDropEvent* event, const QByteArray& folder) {
-    m_planned = false;
+    m_folder.clear(); // planned again
     FileDrop out = answer(event, folder);
     out.source = event->source();
     leave();
@@ -86,7 +85,6 @@ void DropReader::leave() {
     m_paths.clear();
     m_folder.clear();
     m_plan = {};
-    m_planned = false;
 }
 
 DragStarter::DragStarter(QAbstractItemView* view, Paths paths)

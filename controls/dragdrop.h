@@ -55,9 +55,8 @@ public:
 
 private:
     QList<QByteArray> m_paths;
-    QByteArray m_folder;
+    QByteArray m_folder; // the folder m_plan is for; empty before a plan
     shell::DropPlan m_plan;
-    bool m_planned = false;
 };
 
 // Starts dragging an item of `view` once the pointer has moved far enough
