@@ -12,6 +12,10 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+
+// Paints the widget at once, even in a window shown a moment ago whose
+// expose event has not been handled (as while the UI thread is blocked).
 void paintNow(QWidget& widget) {
     QWidget* top = widget.window();
     if (!widget.isVisible() || !top) return;
@@ -35,8 +39,6 @@ void paintNow(QWidget& widget) {
     store->endPaint();
     store->flush(area, top->windowHandle());
 }
-
-namespace {
 
 // Input that makes the program do something.
 bool acts(QEvent::Type type) {

@@ -16,10 +16,6 @@
 class Animation;
 class QWidget;
 
-// Paints the widget at once, even in a window shown a moment ago whose
-// expose event has not been handled (as while the UI thread is blocked).
-void paintNow(QWidget& widget);
-
 // Waits for `done` on the calling thread without taking any event (no timer,
 // input or paint event is dispatched), advancing and repainting only the
 // animation every few milliseconds. `window`, when given, is a window the
