@@ -122,11 +122,13 @@ void ShellCombo::showEvent(QShowEvent* event) {
     // Icons come from the theme, which is costly to open, and a text field
     // lays out its text, loading the fonts, as soon as it exists: neither
     // before the selector is first seen.
-    if (m_places.isEmpty()) rebuild();
     if (!m_iconsShown) {
         m_iconsShown = true;
-        for (int i = 0; i < m_places.size(); ++i)
-            setItemIcon(i, controls::placeIcon(m_places[i]));
+        if (m_places.isEmpty())
+            rebuild(); // with the icons
+        else
+            for (int i = 0; i < m_places.size(); ++i)
+                setItemIcon(i, controls::placeIcon(m_places[i]));
     }
     if (!isEditable()) {
         setEditable(true);
