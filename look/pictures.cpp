@@ -29,22 +29,23 @@ QString assetPath(const char* name) {
     return QStringLiteral(":/assets/") + QLatin1String(name);
 }
 
-// Stored uncompressed, a resource is used where it lies in the program's
-// memory, without a copy.
-QByteArray readAsset(const char* name) {
-    const QResource resource(assetPath(name));
-    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
-        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
-                                       qsizetype(resource.size()));
-    QFile f(resource.absoluteFilePath());
+// A file's bytes. Stored uncompressed, a resource is used where it lies in
+// the program's memory, without a copy (the clips are read twice: their
+// header, then their pixels).
+QByteArray readFile(const QString& path) {
+    if (path.startsWith(QLatin1Char(':'))) {
+        const QResource resource(path);
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+            return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                           qsizetype(resource.size()));
+    }
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
+QByteArray readAsset(const char* name) {
+    return readFile(assetPath(name));
 }
 
 // libjpeg reports fatal errors through error_exit, which by default ends the
