@@ -44,6 +44,7 @@ struct Stamp {
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{}, ctime{};
+    off_t size = 0; // of the folder file: what watching its entries costs (not compared)
     bool operator==(const Stamp& o) const {
         return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec &&
                mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
@@ -54,7 +55,7 @@ struct Stamp {
 bool stampOf(const QByteArray& path, Stamp& out) {
     struct stat st;
     if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    out = {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+    out = {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, st.st_size};
     return true;
 }
 
@@ -126,7 +127,7 @@ FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent), d(std::make_uni
             return;
         }
         // Made again under the same name: watch the new one.
-        if (!arm()) {
+        if (!arm(now.size)) {
             d->polled = now;
             d->poll.start();
         }
@@ -150,8 +151,8 @@ void FolderWatcher::watch(const QByteArray& path) {
     d->stop();
     d->path = path;
     if (path.isEmpty()) return;
-    if (arm()) return;
-    if (!stampOf(path, d->polled)) {
+    Stamp now;
+    if (!stampOf(path, now)) {
         // Gone before we could watch it: say so, as if it had gone just after.
         QMetaObject::invokeMethod(
             this,
@@ -161,11 +162,13 @@ void FolderWatcher::watch(const QByteArray& path) {
             Qt::QueuedConnection);
         return;
     }
+    if (arm(now.size)) return;
     // No inotify instance or watch left: look now and then instead.
+    d->polled = now;
     d->poll.start();
 }
 
-bool FolderWatcher::arm() {
+bool FolderWatcher::arm(qint64 size) {
     d->stopInotify();
     d->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (d->fd < 0) return false;
@@ -176,8 +179,6 @@ bool FolderWatcher::arm() {
     // program stands still. The names are watched at once; for a big folder
     // the rest is added off the UI thread, through a descriptor of its own;
     // for a huge one the items shown are looked at every couple of seconds.
-    struct stat st;
-    const off_t size = ::stat(d->path.constData(), &st) == 0 ? st.st_size : 0;
     const bool big = size > BigFolderBytes;
     const bool huge = size > HugeFolderBytes;
     const uint32_t now = EntryEvents | SelfEvents | IN_ONLYDIR | (big ? 0 : ItemEvents);
@@ -245,7 +246,7 @@ void FolderWatcher::poll() {
     const bool entries = !(now == d->polled);
     d->polled = now;
     // The kernel may have room again.
-    if (arm()) d->poll.stop();
+    if (arm(now.size)) d->poll.stop();
     if (entries)
         emit changed();
     else

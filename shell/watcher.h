@@ -40,7 +40,9 @@ signals:
 private:
     struct State;
     std::unique_ptr<State> d;
-    bool arm();
+    // Watches the folder by inotify; `size` (of the folder file, as just
+    // looked at) says how much of it can be watched at once.
+    bool arm(qint64 size);
     void onEvents();
     void onSelfGone();
     void poll();
