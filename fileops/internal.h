@@ -31,6 +31,11 @@ inline std::string below(const std::string& rel, const char* name) {
     return rel.empty() ? std::string(name) : rel + "/" + name;
 }
 
+// Whether two looks saw the same item (not one put in its place meanwhile).
+inline bool sameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 class Fd {
 public:
     Fd() = default;

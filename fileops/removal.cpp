@@ -70,7 +70,7 @@ Result removeAll(const std::string& path, const Options& options) {
         Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened;
         if (!dir || ::fstat(dir.get(), &opened) != 0) return lastError();
-        if (opened.st_dev != own.st_dev || opened.st_ino != own.st_ino) return failure(ENOENT);
+        if (!sameInode(opened, own)) return failure(ENOENT);
         std::string where;
         if (const int error = removeInside(dir.get(), own.st_dev, {}, t, where))
             return failure(error, where);

@@ -19,10 +19,6 @@ namespace {
 
 constexpr std::string_view Prefix = ".tarvidon-staging-";
 
-bool sameInode(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 } // namespace
 
 Entries::Entries(int dir) {

@@ -194,8 +194,7 @@ Result copyTree(int sourceFd, const struct stat& st, const std::string& source, 
     if (record && ::fsync(dir) != 0) {
         const Result r = lastError();
         struct stat now;
-        if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            now.st_ino == made.st_ino && now.st_dev == made.st_dev)
+        if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(now, made))
             removeOwnTree(dir, name.c_str());
         return r;
     }
@@ -219,7 +218,7 @@ int removeFolder(int parent, const char* name, const std::string& rel, const Tre
         kept.push_back(rel);
         return error;
     }
-    if (now.st_ino != st.st_ino || now.st_dev != st.st_dev) { // replaced meanwhile
+    if (!sameInode(now, st)) { // replaced meanwhile
         kept.push_back(rel);
         return 0;
     }
