@@ -41,7 +41,7 @@ sc_drag() {
     for i in 1 2 3 4 5 6 7 8; do
         xdotool mousemove $((fx + (tx - fx) * i / 8)) $((fy + (ty - fy) * i / 8)) sleep 0.08
     done
-    xdotool mousemove $((tx + 2)) "$ty" sleep 0.3 mousemove "$tx" "$ty" sleep 0.3 mouseup 1
+    xdotool mousemove $((tx + 2)) "$ty" sleep 0.3 mousemove "$tx" "$ty" sleep "${REST:-0.3}" mouseup 1
     [ -z "${7:-}" ] || xdotool keyup "$7"
     sleep 0.3
 }
@@ -121,7 +121,9 @@ peer_stop
 OUT=$E2E_TMP/out
 mkdir -p "$OUT"
 peer_start target "$OUT" move
-sc_drag "$MAIN" "${FIRST_CELL[@]}" "$PEER_WIN" 120 80
+# Resting on the other program as a user does: under load it answers the
+# drag's position late, and a release before its answer drops nothing.
+REST=1.2 sc_drag "$MAIN" "${FIRST_CELL[@]}" "$PEER_WIN" 120 80
 e2e_check "the other program takes the drop" sc_wait 5 test -e "$OUT/done"
 URI="file://$D/c.txt"
 e2e_check "the URI list names the file" test "$(cat "$OUT/text_uri-list")" = "$URI"$'\r'
@@ -130,7 +132,7 @@ e2e_check "and the plain text" test "$(cat "$OUT/text_plain")" = "$D/c.txt"
 e2e_check "a file may be copied or moved" test "$(cat "$OUT/offered")" = "copy move"
 e2e_check "the other program's move is its own: the file stays here" sc_there "$D/c.txt"
 rm -f "$OUT"/*
-sc_drag "$MAIN" "$NODE_X" "$HOME_ROW" "$PEER_WIN" 120 80
+REST=1.2 sc_drag "$MAIN" "$NODE_X" "$HOME_ROW" "$PEER_WIN" 120 80
 e2e_check "the home folder can be dropped too" sc_wait 5 test -e "$OUT/done"
 e2e_check "but only as a copy, though a move is asked" test "$(cat "$OUT/offered")" = copy -a "$(cat "$OUT/done")" = copy
 e2e_check "the program is still running" e2e_app_alive
