@@ -123,8 +123,7 @@ void waitAnimating(Animation& animation, const std::function<bool(std::chrono::m
     new DropLateInput(QCoreApplication::instance()); // owned by the application, goes by itself
 }
 
-InputBlock::InputBlock(QWidget* stopWindow, std::function<void()> stop)
-    : stopWindow_(stopWindow), stop_(std::move(stop)) {
+InputBlock::InputBlock(std::function<void()> stop) : stop_(std::move(stop)) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -132,18 +131,12 @@ InputBlock::~InputBlock() {
     QCoreApplication::instance()->removeEventFilter(this);
 }
 
-bool InputBlock::onStopWindow(QObject* watched) const {
-    if (!stopWindow_) return false;
-    if (watched->isWidgetType()) return static_cast<QWidget*>(watched)->window() == stopWindow_;
-    return watched->isWindowType() && watched == stopWindow_->windowHandle();
-}
-
-bool InputBlock::eventFilter(QObject* watched, QEvent* event) {
+bool InputBlock::eventFilter(QObject*, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && onStopWindow(watched) &&
-            stop_)
-            stop_();
+        // Taken here the first time the key reaches the program, whether by
+        // its window or by the widget with the focus.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && stop_) stop_();
         return true;
     case QEvent::ShortcutOverride:
         // Claimed here, so that no shortcut takes the key instead.
@@ -159,7 +152,7 @@ bool InputBlock::eventFilter(QObject* watched, QEvent* event) {
 
 void waitServing(const Serving& how, const std::function<bool(std::chrono::milliseconds)>& done) {
     const controls::BusyCursor busy;
-    const InputBlock block(how.stopWindow, how.stop);
+    const InputBlock block(how.stop);
     // Timers stand still as in the strict wait: the clock and the quit
     // countdown do not move meanwhile, and the ticks they miss are not made up.
     constexpr QEventLoop::ProcessEventsFlags flags =

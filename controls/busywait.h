@@ -4,8 +4,8 @@
 // taking no event at all, or serving: the program stays alive to the window
 // system (it answers its pings and repaints what is exposed, and takes what
 // other threads hand over) while no timer fires and no input or close
-// request is taken, except Esc on the progress window, which asks the
-// operation to stop.
+// request is taken, except Esc, which asks the operation to stop whichever
+// of the program's windows the user pressed it in.
 #include <QObject>
 
 #include <chrono>
@@ -40,27 +40,24 @@ std::invoke_result_t<F> runBlocking(Animation& animation, F&& op, QWidget* windo
 }
 
 struct Serving {
-    Animation* clip = nullptr;     // moved on by the clock
-    QWidget* stopWindow = nullptr; // Esc on this window calls `stop`
-    std::function<void()> stop;
+    Animation* clip = nullptr;  // moved on by the clock
+    std::function<void()> stop; // called by Esc
     std::function<void()> tick; // on every pass, every few milliseconds
 };
 
 // While installed on the application: what the user does to the program's
 // windows is dropped (pointer, keys, wheel, drops, close requests), but for
-// Esc on the stop window, which calls `stop`.
+// Esc, which calls `stop`: the dialog or the main window may be the active
+// one, as the user clicked it meanwhile.
 class InputBlock : public QObject {
 public:
-    InputBlock(QWidget* stopWindow, std::function<void()> stop);
+    explicit InputBlock(std::function<void()> stop);
     ~InputBlock() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool onStopWindow(QObject* watched) const;
-
-    QWidget* stopWindow_;
     std::function<void()> stop_;
 };
 

@@ -10,6 +10,7 @@
 #include "forms/formset.h"
 #include "forms/main.h"
 #include "forms/operations.h"
+#include "look/frames.h"
 #include "look/pictures.h"
 
 #include <stdexcept>
@@ -37,6 +38,7 @@ void TDelForm::YesDClick() {
     NoD->setEnabled(false);
     repaint();
     TDel_A* progressWindow = forms().Del_A;
+    look::setOwner(progressWindow, this);
     progressWindow->show();
     const std::string target = path.toStdString();
     const fileops::Result result = runBlocking(

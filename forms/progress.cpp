@@ -107,9 +107,10 @@ Window moveWindow() {
     return {w, w->MoveAn, w->Label2, w->MoveBar};
 }
 
-bool runShown(const Window& w, fileops::Options options,
+bool runShown(const Window& w, QWidget* owner, fileops::Options options,
               const std::function<void(const fileops::Options&)>& op) {
     FiguresView view(w.figures, w.bar);
+    look::setOwner(w.window, owner);
     w.window->show();
     w.window->repaint();
 
@@ -129,7 +130,7 @@ bool runShown(const Window& w, fileops::Options options,
             focused = true;
         }
     };
-    const Serving serving{w.clip, w.window, [&cancel] { cancel = true; }, tick};
+    const Serving serving{w.clip, [&cancel] { cancel = true; }, tick};
     runServing(serving, [&] { op(options); });
     w.window->hide();
     return cancel;

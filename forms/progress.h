@@ -45,12 +45,13 @@ struct Window {
 Window copyWindow();
 Window moveWindow();
 
-// Runs `op` on another thread with its window shown: the figures follow the
-// progress `op` reports through the options it is given, and Esc on the
-// window sets their cancel flag. The window is shown and painted at once,
-// and hidden again at the end. `options` are passed on with the progress
-// report and the cancel flag filled in. True when Esc was pressed.
-bool runShown(const Window& w, fileops::Options options,
+// Runs `op` on another thread with its window shown above `owner` (the
+// window the operation was asked for in): the figures follow the progress
+// `op` reports through the options it is given, and Esc in any of the
+// program's windows sets their cancel flag. The window is shown and painted
+// at once, and hidden again at the end. `options` are passed on with the
+// progress report and the cancel flag filled in. True when Esc was pressed.
+bool runShown(const Window& w, QWidget* owner, fileops::Options options,
               const std::function<void(const fileops::Options&)>& op);
 
 } // namespace progress

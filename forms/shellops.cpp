@@ -10,10 +10,11 @@
 namespace {
 
 // A paste runs like the dialogs' operations: in the progress window of its
-// kind, with the same figures and the same stop.
-void pasteShown(bool cut, const ShellCommands::Paste& paste) {
-    progress::runShown(cut ? progress::moveWindow() : progress::copyWindow(), dialogOptions(false),
-                       paste);
+// kind, above the window it was asked for in, with the same figures and the
+// same stop.
+void pasteShown(QWidget* window, bool cut, const ShellCommands::Paste& paste) {
+    progress::runShown(cut ? progress::moveWindow() : progress::copyWindow(), window,
+                       dialogOptions(false), paste);
 }
 
 } // namespace
@@ -21,7 +22,8 @@ void pasteShown(bool cut, const ShellCommands::Paste& paste) {
 ShellCommands* attachShellCommands(QWidget* window, ShellList* list,
                                    std::initializer_list<ShellTree*> trees) {
     auto* commands = new ShellCommands(window);
-    commands->setPasteRunner(pasteShown);
+    commands->setPasteRunner(
+        [window](bool cut, const ShellCommands::Paste& paste) { pasteShown(window, cut, paste); });
     auto* bindings = new ShellBindings(commands);
     if (list) bindings->attach(list);
     for (ShellTree* tree : trees)

@@ -97,12 +97,12 @@ void runOk(QWidget* dialog, const Controls& c, Kind kind) {
     const std::string dest = fileops::destinationPath(folder.toStdString(), name);
     const std::string source = files->itemPath(files->selectedIndex()).toStdString();
     fileops::Result result;
-    const bool stopped =
-        progress::runShown(kind == Kind::Copy ? progress::copyWindow() : progress::moveWindow(),
-                           dialogOptions(kind == Kind::Copy), [&](const fileops::Options& options) {
-                               result = kind == Kind::Copy ? fileops::copy(source, dest, options)
-                                                           : fileops::move(source, dest, options);
-                           });
+    const bool stopped = progress::runShown(
+        kind == Kind::Copy ? progress::copyWindow() : progress::moveWindow(), dialog,
+        dialogOptions(kind == Kind::Copy), [&](const fileops::Options& options) {
+            result = kind == Kind::Copy ? fileops::copy(source, dest, options)
+                                        : fileops::move(source, dest, options);
+        });
 
     c.prompt->setText(t.idle);
     c.prompt->repaint();

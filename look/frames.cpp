@@ -5,12 +5,15 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
 namespace look {
 
 namespace {
+
+constexpr char OwnerProperty[] = "tvOwner";
 
 class FrameKeeper : public QObject {
 public:
@@ -21,11 +24,16 @@ public:
         if (watched != window_) return false;
         switch (event->type()) {
         case QEvent::Show:
-            // Transient for the main window: above it, and lowered with it
-            // while another program is active.
-            if (QWidget* owner = window_->parentWidget())
+            // A window manager that iconified the window (or its owner, and
+            // with it the window) left it minimised: it comes back as shown
+            // last, not iconified again.
+            if (window_->windowState() & Qt::WindowMinimized)
+                window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+            // Transient for its owner: above it, and lowered with it while
+            // another program is active.
+            if (QWidget* owner = ownerWindow())
                 if (QWindow* handle = window_->windowHandle())
-                    handle->setTransientParent(owner->window()->windowHandle());
+                    handle->setTransientParent(owner->windowHandle());
             if (!placed_) {
                 placed_ = true;
                 centre();
@@ -47,6 +55,14 @@ public:
     }
 
 private:
+    QWidget* ownerWindow() const {
+        if (auto* owner =
+                qobject_cast<QWidget*>(window_->property(OwnerProperty).value<QObject*>()))
+            return owner->window();
+        QWidget* parent = window_->parentWidget();
+        return parent ? parent->window() : nullptr;
+    }
+
     QSize outerSize() const {
         QSize outer = window_->frameGeometry().size();
         if (QWindow* handle = window_->windowHandle()) {
@@ -123,6 +139,10 @@ QPoint centredPosition(QSize outer) {
     if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->virtualGeometry();
     return {screen.left() + std::max(0, (screen.width() - outer.width()) / 2),
             screen.top() + std::max(0, (screen.height() - outer.height()) / 2)};
+}
+
+void setOwner(QWidget* window, QWidget* owner) {
+    window->setProperty(OwnerProperty, QVariant::fromValue(static_cast<QObject*>(owner)));
 }
 
 void applyFrame(QWidget* window, const FrameSpec& setup) {

@@ -31,6 +31,11 @@ struct FrameSpec {
 // window for stay-on-top windows, which makes them transient for it).
 void applyFrame(QWidget* window, const FrameSpec& setup);
 
+// From its next showing on, `window` floats above `owner` (is transient for
+// it) rather than above its parent's window: a progress window above the
+// dialog whose operation it shows.
+void setOwner(QWidget* window, QWidget* owner);
+
 // Where a window of this outer size is centred on the virtual screen.
 QPoint centredPosition(QSize outer);
 

@@ -1,6 +1,7 @@
 // The serving wait: while an operation runs the program takes what other
-// threads hand it, but no input, close request or timer tick, except Esc on
-// the progress window, which stops the operation.
+// threads hand it, but no input, close request or timer tick, except Esc,
+// which stops the operation in whichever of the program's windows it is
+// pressed.
 #include "controls/animation.h"
 #include "controls/busywait.h"
 #include "controls/flatbutton.h"
@@ -26,7 +27,7 @@ template <class F> void onUiThread(F f) {
 class TestBusyWait : public QObject {
     Q_OBJECT
 private slots:
-    void takesNoInputButEscOnTheStopWindow() {
+    void takesNoInputButEsc() {
         QWidget progress;
         progress.resize(302, 98);
         Animation clip(&progress);
@@ -49,7 +50,7 @@ private slots:
         clock.start(20);
         std::atomic<bool> cancel{false};
         bool busyPointer = false, stoppedTooSoon = false;
-        const Serving how{&clip, &progress,
+        const Serving how{&clip,
                           [&] {
                               ++stops;
                               cancel = true;
@@ -61,14 +62,14 @@ private slots:
                 const QCursor* c = QGuiApplication::overrideCursor();
                 busyPointer = c && c->shape() == Qt::WaitCursor;
                 QTest::mouseClick(&ok, Qt::LeftButton);
-                QTest::keyClick(&dialog, Qt::Key_Escape);   // Esc elsewhere stops nothing
-                QTest::keyClick(&progress, Qt::Key_Return); // nor another key on it
-                QCloseEvent close;                          // a window manager's close request
+                QTest::keyClick(&progress, Qt::Key_Return); // another key stops nothing
+                QCloseEvent close;                          // nor a window manager's close request
                 QCoreApplication::sendEvent(dialog.windowHandle(), &close);
             });
             stoppedTooSoon = cancel;
             QTest::qSleep(300);
-            onUiThread([&] { QTest::keyClick(&progress, Qt::Key_Escape); });
+            // The user clicked the dialog meanwhile: Esc there stops all the same.
+            onUiThread([&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
             return cancel ? 7 : 0;
         });
 
