@@ -26,6 +26,9 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent) {
 
     STimer = new QTimer(this);
     STimer->setInterval(1000);
+    // A coarse timer may fire up to 5 % early, tick after tick: six of them
+    // would hand over before six seconds have passed.
+    STimer->setTimerType(Qt::PreciseTimer);
     connect(STimer, &QTimer::timeout, this, &TSplashForm::STimerTimer);
     STimer->start();
     FormCreate();

@@ -33,8 +33,8 @@ e2e_check "three seconds in, still only the splash" only_splash
 
 main=$(e2e_wait_window "Тарвидон" 12) || e2e_fail "no main window within 12 s of start"
 after=$(($(e2e_now_ms) - APP_START_MS))
-e2e_check "main window appears 5 to 8 s after start (after $after ms)" \
-    test "$after" -ge 5000 -a "$after" -le 8000
+e2e_check "main window appears 6 to 8 s after start (after $after ms)" \
+    test "$after" -ge 6000 -a "$after" -le 8000
 e2e_check "the splash is gone" e2e_wait_gone "SplashForm" 1
 e2e_check "the program still runs" e2e_app_alive
 main_only() { [ "$(e2e_windows)" = "$main"$'\t'"Тарвидон" ]; }
