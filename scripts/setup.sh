@@ -15,6 +15,8 @@ packages=(
     fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
     # the mounting tests make a small ext4 image on a loop device
     e2fsprogs mount util-linux
+    # a slow or hung disk: the FUSE pass-through of the tests
+    libfuse3-dev fuse3
     # end-to-end tests, benchmarks and the headless run
     xvfb xauth openbox xdotool wmctrl x11-utils imagemagick
     # what a screen reader sees: the session and accessibility buses, AT-SPI for Python

@@ -2,28 +2,19 @@
 // A small labelled ext4 file system on a loop device, mounted and unmounted
 // as another program would (mount(8), umount(8)), for the tests of volumes.
 // Needs root; why() says what is missing where it cannot be made. A test
-// that includes this runs in a mount namespace of its own, so that other
-// tests (and other runs of the suite on the machine) never see its mounts.
+// that includes this runs in a mount namespace of its own (mountns.h).
+#include "tests/common/mountns.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fx {
-
-// Before main, while the process has one thread (a namespace cannot be left
-// by a thread alone). Without root it fails, and the tests skip anyway.
-inline bool enterPrivateMounts() {
-    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0) return false;
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-inline const bool privateMounts = enterPrivateMounts();
 
 // Whether something is mounted at `point` now.
 inline bool isMounted(const QByteArray& point) {

@@ -35,6 +35,9 @@ APP_PID=""
 XVFB_PID=""
 WM_PID=""
 E2E_FAILED=0
+# Commands the exit trap runs first (before the processes are ended), such as
+# taking off a disk that tests/slowfs/slowfs.sh mounted.
+[ -n "${E2E_AT_EXIT+x}" ] || E2E_AT_EXIT=()
 E2E_SCREEN=${E2E_SCREEN:-1600x1200x24}
 
 e2e_log() { printf '[%s] %s\n' "$(date +%H:%M:%S.%N | cut -c1-12)" "$*" >&2; }
@@ -77,6 +80,7 @@ e2e_stop() {
 e2e_cleanup() {
     local rc=$? i
     [ "$E2E_FAILED" = 0 ] || rc=1
+    for i in "${E2E_AT_EXIT[@]}"; do $i; done
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do e2e_stop "${E2E_PIDS[i]}"; done
     e2e_stop "$APP_PID"
     e2e_stop "$WM_PID"
