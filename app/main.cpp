@@ -2,13 +2,31 @@
 #include "app/platform.h"
 #include "app/windowset.h"
 
+#include <cstdio>
+#include <unistd.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main(int argc, char** argv) {
     const QByteArray platform = chooseQtPlatform(currentDisplayEnvironment());
     if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
-    Application app(argc, argv);
-    // The programs the user opens from here make their own choice.
-    if (!platform.isEmpty()) qunsetenv("QT_QPA_PLATFORM");
-    WindowSet windows;
-    windows.showMain();
-    return app.exec();
+    int code = 0;
+    {
+        Application app(argc, argv);
+        // The programs the user opens from here make their own choice.
+        if (!platform.isEmpty()) qunsetenv("QT_QPA_PLATFORM");
+        WindowSet windows;
+        windows.showMain();
+        code = app.exec();
+    } // the windows, then the application object: nothing there waits for a job
+    // Jobs may still be stuck in calls to a disk that does not answer, and
+    // nothing may wait for them: the process ends here, without the exit
+    // handlers and destructors of statics, which could. Nothing of its own
+    // is left to write.
+    std::fflush(nullptr);
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_do_leak_check(); // which exit() would have made
+#endif
+    _exit(code);
 }

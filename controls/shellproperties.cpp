@@ -44,17 +44,29 @@ QString contentText(qint64 files, qint64 folders) {
 ShellProperties::ShellProperties(const QByteArray& path, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::Dialog) {
     build();
-    const shell::ItemInfo info = shell::itemInfo(path);
-    setWindowTitle(QStringLiteral("Свойства: ") + info.name);
-    addRow(kName, info.name);
+    // The name and the place come from the path; the rest when the disk answers.
+    const QByteArray name = shell::fileName(path);
+    const QString display = shell::decodeName(name.isEmpty() ? path : name);
+    const QByteArray up = shell::parentPath(path);
+    setWindowTitle(QStringLiteral("Свойства: ") + display);
+    addRow(kName, display);
+    addRow(kType, QStringLiteral("чтение…"));
+    addRow(kLocation, up.isEmpty() ? QString() : shell::decodeName(up));
+    m_loading = true;
+    m_info = shell::runJob(
+        path, this, [path] { return shell::itemInfo(path); },
+        [this, path](const shell::ItemInfo& info) { fill(path, info); });
+}
+
+void ShellProperties::fill(const QByteArray& path, const shell::ItemInfo& info) {
+    m_loading = false;
     if (!info.ok) {
-        addRow(kLocation, info.location);
-        addRow(kType, QStringLiteral("не удалось прочитать"));
+        setRow(kType, QStringLiteral("не удалось прочитать"));
+        emit loaded();
         return;
     }
-    addRow(kType, info.type);
-    if (info.link) addRow(kTarget, info.linkTarget);
-    addRow(kLocation, info.location);
+    setRow(kType, shell::typeText(info));
+    if (info.link) insertRow(1, kTarget, info.linkTarget);
     if (info.folder) {
         addRow(kSize, QStringLiteral("подсчёт…"));
         addRow(kContains, QStringLiteral("подсчёт…"));
@@ -73,6 +85,7 @@ ShellProperties::ShellProperties(const QByteArray& path, QWidget* parent)
         m_counting = true;
         m_counter->start(path);
     }
+    emit loaded();
 }
 
 ShellProperties::ShellProperties(const shell::Place& place, QWidget* parent)
@@ -116,6 +129,10 @@ void ShellProperties::build() {
 }
 
 void ShellProperties::addRow(const QString& caption, const QString& value) {
+    insertRow(-1, caption, value);
+}
+
+void ShellProperties::insertRow(int at, const QString& caption, const QString& value) {
     auto* name = new QLabel(caption + u':', this);
     auto* text = new QLabel(value, this);
     look::apply(name, look::TextStyle::Body);
@@ -124,9 +141,14 @@ void ShellProperties::addRow(const QString& caption, const QString& value) {
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setMaximumWidth(420);
-    m_form->addRow(name, text);
+    if (at < 0 || at >= m_order.size()) {
+        m_form->addRow(name, text);
+        m_order.append(caption);
+    } else {
+        m_form->insertRow(at + 1, name, text);
+        m_order.insert(at + 1, caption);
+    }
     m_values.insert(caption, text);
-    m_order.append(caption);
 }
 
 void ShellProperties::setRow(const QString& caption, const QString& value) {

@@ -2,6 +2,7 @@
 // The properties of a file, folder or place, in a small window of the
 // program's dark look. A folder's content is counted off the UI thread and
 // the figures grow as it counts.
+#include "shell/jobs.h"
 #include "shell/places.h"
 #include <QByteArray>
 #include <QMap>
@@ -11,7 +12,8 @@ class QFormLayout;
 class QLabel;
 namespace shell {
 class FolderCounter;
-}
+struct ItemInfo;
+} // namespace shell
 
 class ShellProperties : public QWidget {
     Q_OBJECT
@@ -27,8 +29,11 @@ public:
     QString field(const QString& caption) const;
     QStringList captions() const;
     bool counting() const { return m_counting; }
+    // The item's figures are still being read (its disk has not answered).
+    bool loading() const { return m_loading; }
 
 signals:
+    void loaded();
     void countFinished();
 
 protected:
@@ -36,7 +41,10 @@ protected:
 
 private:
     void build();
+    void fill(const QByteArray& path, const shell::ItemInfo& info);
     void addRow(const QString& caption, const QString& value);
+    // After row `at`; at the end for -1.
+    void insertRow(int at, const QString& caption, const QString& value);
     void setRow(const QString& caption, const QString& value);
     void onCounted(qint64 bytes, qint64 files, qint64 folders, bool done);
 
@@ -45,4 +53,6 @@ private:
     QStringList m_order;
     shell::FolderCounter* m_counter = nullptr;
     bool m_counting = false;
+    bool m_loading = false;
+    shell::Job m_info;
 };

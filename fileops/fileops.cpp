@@ -11,6 +11,7 @@ namespace fileops {
 namespace detail {
 
 Result checkPath(const std::string& path) {
+    checkOffGuardedThread("a file operation");
     if (path.empty()) return failure(ENOENT);
     if (path.front() != '/') return failure(EINVAL);
     return {};

@@ -18,6 +18,16 @@
 
 namespace fileops {
 
+// The UI thread never waits on a file system. The program names that thread;
+// in a build with thread checks (TV_THREAD_CHECKS, the tests' build) every
+// operation here and every file-system wrapper of the shell then ends the
+// program with a message when called on it, so that a new call there fails
+// the tests. Without the checks it costs nothing.
+void guardThisThread();
+bool onGuardedThread();
+// `what` names the call in the message.
+void checkOffGuardedThread(const char* what);
+
 // Reasons of the core's own, beside the system's errno values (ECANCELED is
 // the answer to the cancel flag).
 enum Error : int {

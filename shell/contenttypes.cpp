@@ -10,6 +10,7 @@
 namespace shell {
 
 QString mimeByContent(const QByteArray& path) {
+    offUiThread("mimeByContent");
     // Looking at a file is no use of it: its access time stays where the
     // user may set it (only its owner may ask so).
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
@@ -35,16 +36,18 @@ QString mimeByContent(const QByteArray& path) {
 }
 
 void ContentTyper::ask(const QByteArray& path) {
-    m_background.post([this, path] {
-        const QString mime = mimeByContent(path);
-        if (mime.isEmpty()) return;
-        QMetaObject::invokeMethod(
-            this, [this, path, mime] { emit typed(path, mime); }, Qt::QueuedConnection);
-    });
+    if (m_jobs.size() > 64) std::erase_if(m_jobs, [](const Job& job) { return !job.running(); });
+    m_jobs.push_back(runJob(
+        path, this, [path] { return mimeByContent(path); },
+        [this, path](const QString& mime) {
+            if (!mime.isEmpty()) emit typed(path, mime);
+        }));
 }
 
 void ContentTyper::clear() {
-    m_background.clear();
+    for (Job& job : m_jobs)
+        job.cancel();
+    m_jobs.clear();
 }
 
 } // namespace shell

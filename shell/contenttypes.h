@@ -1,7 +1,7 @@
 #pragma once
 // The type of a file whose name says nothing ("photo", "build"), from its
 // first bytes, found off the UI thread for the rows a view draws.
-#include "shell/background.h"
+#include "shell/jobs.h"
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -13,7 +13,7 @@ namespace shell {
 // file that cannot be read. Reads its first 16 KiB, leaving its access time.
 QString mimeByContent(const QByteArray& path);
 
-// Answers mimeByContent() for each path asked, on a thread of its own.
+// Answers mimeByContent() for each path asked, each as a job.
 class ContentTyper : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +27,7 @@ signals:
     void typed(const QByteArray& path, const QString& mime);
 
 private:
-    detail::Background m_background; // before QObject's end: answers go with it
+    std::vector<Job> m_jobs; // asked and maybe not answered yet
 };
 
 } // namespace shell

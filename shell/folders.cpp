@@ -1,5 +1,6 @@
 #include "shell/folders.h"
 #include "shell/folders_p.h"
+#include "shell/jobs.h"
 #include "shell/paths.h"
 #include "shell/workers.h"
 
@@ -403,6 +404,7 @@ namespace detail {
 
 BatchedRead readFolderBatches(const QByteArray& path, Listing what, bool hidden,
                               const std::function<bool()>& cancelled) {
+    offUiThread("readFolder");
     BatchedRead r;
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::unique_ptr<DIR, DirCloser> dir(fd < 0 ? nullptr : fdopendir(fd));

@@ -45,6 +45,7 @@ QString groupName(gid_t gid) {
 } // namespace
 
 ItemInfo itemInfo(const QByteArray& path) {
+    offUiThread("itemInfo");
     ItemInfo info;
     const QByteArray name = fileName(path);
     info.name = decodeName(name.isEmpty() ? path : name);
@@ -66,18 +67,19 @@ ItemInfo itemInfo(const QByteArray& path) {
     info.gid = st.st_gid;
     info.owner = userName(st.st_uid);
     info.group = groupName(st.st_gid);
-    if (info.folder) {
-        info.type = Types::comment(Types::byMime(QStringLiteral("inode/directory")));
-    } else if (info.link) {
+    if (info.link) {
         QByteArray target(4096, '\0');
         const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
         target.truncate(n < 0 ? 0 : n);
         info.linkTarget = decodeName(target);
-        info.type = Types::comment(Types::byMime(QStringLiteral("inode/symlink")));
-    } else {
-        info.type = Icons::typeName(info.name);
     }
     return info;
+}
+
+QString typeText(const ItemInfo& info) {
+    if (info.folder) return Types::comment(Types::byMime(QStringLiteral("inode/directory")));
+    if (info.link) return Types::comment(Types::byMime(QStringLiteral("inode/symlink")));
+    return Icons::typeName(info.name);
 }
 
 QString readableSize(qint64 bytes) {
@@ -130,70 +132,78 @@ FolderCounter::~FolderCounter() {
 }
 
 void FolderCounter::stop() {
-    m_stop = true;
-    if (m_thread.joinable()) m_thread.join();
+    m_job.cancel();
 }
+
+namespace {
+
+struct Totals {
+    qint64 bytes = 0, files = 0, folders = 0;
+    bool done = false;
+};
+
+void count(const QByteArray& path, JobControl<Totals>& job) {
+    offUiThread("FolderCounter");
+    Totals t;
+    auto last = std::chrono::steady_clock::now();
+    struct stat top;
+    const int rootFd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0 || ::fstat(rootFd, &top) != 0) {
+        if (rootFd >= 0) ::close(rootFd);
+        t.done = true;
+        job.report(t);
+        return;
+    }
+    // Depth-first with an explicit stack of open folders.
+    std::vector<DIR*> stack;
+    if (DIR* d = ::fdopendir(rootFd))
+        stack.push_back(d);
+    else
+        ::close(rootFd);
+    while (!stack.empty() && !job.cancelled()) {
+        DIR* d = stack.back();
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            ::closedir(d);
+            stack.pop_back();
+            continue;
+        }
+        if (isDotEntry(e->d_name)) continue;
+        struct stat st;
+        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            ++t.folders;
+            if (st.st_dev != top.st_dev || stack.size() > 256) continue;
+            const int fd =
+                ::openat(::dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) continue;
+            if (DIR* sub = ::fdopendir(fd))
+                stack.push_back(sub);
+            else
+                ::close(fd);
+        } else {
+            ++t.files;
+            t.bytes += st.st_size;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last > std::chrono::milliseconds(100)) {
+            last = now;
+            job.report(t);
+        }
+    }
+    for (DIR* d : stack)
+        ::closedir(d);
+    t.done = true;
+    job.report(t);
+}
+
+} // namespace
 
 void FolderCounter::start(const QByteArray& path) {
     stop();
-    m_stop = false;
-    m_thread = std::thread([this, path] {
-        qint64 bytes = 0, files = 0, folders = 0;
-        auto last = std::chrono::steady_clock::now();
-        auto report = [&](bool done) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, bytes, files, folders, done] { emit counted(bytes, files, folders, done); },
-                Qt::QueuedConnection);
-        };
-        struct stat top;
-        const int rootFd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (rootFd < 0 || ::fstat(rootFd, &top) != 0) {
-            if (rootFd >= 0) ::close(rootFd);
-            report(true);
-            return;
-        }
-        // Depth-first with an explicit stack of open folders.
-        std::vector<DIR*> stack;
-        if (DIR* d = ::fdopendir(rootFd))
-            stack.push_back(d);
-        else
-            ::close(rootFd);
-        while (!stack.empty() && !m_stop) {
-            DIR* d = stack.back();
-            const dirent* e = ::readdir(d);
-            if (!e) {
-                ::closedir(d);
-                stack.pop_back();
-                continue;
-            }
-            if (isDotEntry(e->d_name)) continue;
-            struct stat st;
-            if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (S_ISDIR(st.st_mode)) {
-                ++folders;
-                if (st.st_dev != top.st_dev || stack.size() > 256) continue;
-                const int fd = ::openat(::dirfd(d), e->d_name,
-                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (fd < 0) continue;
-                if (DIR* sub = ::fdopendir(fd))
-                    stack.push_back(sub);
-                else
-                    ::close(fd);
-            } else {
-                ++files;
-                bytes += st.st_size;
-            }
-            const auto now = std::chrono::steady_clock::now();
-            if (now - last > std::chrono::milliseconds(100)) {
-                last = now;
-                report(false);
-            }
-        }
-        for (DIR* d : stack)
-            ::closedir(d);
-        if (!m_stop) report(true);
-    });
+    m_job = startJob<Totals>(
+        path, this, [path](JobControl<Totals>& job) { count(path, job); },
+        [this](const Totals& t) { emit counted(t.bytes, t.files, t.folders, t.done); });
 }
 
 } // namespace shell

@@ -1,11 +1,10 @@
 #pragma once
 // What the properties window shows of an item, and the counting of a
 // folder's content off the UI thread.
+#include "shell/jobs.h"
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <atomic>
-#include <thread>
 
 namespace shell {
 
@@ -13,7 +12,7 @@ struct ItemInfo {
     bool ok = false; // false: the item could not be read (error says why)
     int error = 0;
     QString name;        // display name
-    QString type;        // MIME description ("папка" for a folder)
+    QString type;        // MIME description ("папка" for a folder): typeText()
     QString location;    // display path of the folder holding it
     bool folder = false; // a folder itself (not a link to one)
     bool link = false;
@@ -28,8 +27,11 @@ struct ItemInfo {
     QString group;
 };
 
-// Reads an item without following a link (the link's own figures).
+// Reads an item without following a link (the link's own figures); all but
+// its type, which the table of types gives on the UI thread (typeText).
 ItemInfo itemInfo(const QByteArray& path);
+// The description of an item's type. UI thread.
+QString typeText(const ItemInfo& info);
 
 // "1,5 КБ": 1024-based units with one decimal; under 1 KiB in bytes.
 QString readableSize(qint64 bytes);
@@ -43,12 +45,12 @@ QString octalText(quint32 mode);
 QString timeText(qint64 msSinceEpoch);
 
 // Counts what a folder holds (all levels, links not followed, not into other
-// file systems) on a thread of its own, reporting as it goes.
+// file systems) as a job, reporting as it goes.
 class FolderCounter : public QObject {
     Q_OBJECT
 public:
     explicit FolderCounter(QObject* parent = nullptr);
-    ~FolderCounter() override; // stops the count and waits for it
+    ~FolderCounter() override; // stops the count; never waits for it
 
     void start(const QByteArray& path);
     void stop();
@@ -58,8 +60,7 @@ signals:
     void counted(qint64 bytes, qint64 files, qint64 folders, bool done);
 
 private:
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
+    Job m_job;
 };
 
 } // namespace shell

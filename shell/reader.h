@@ -6,7 +6,7 @@
 
 namespace shell {
 
-// Reads one folder on a worker thread and hands the sorted rows to the thread
+// Reads one folder as a job and hands the sorted rows to the thread
 // that owns the reader, in blocks that a Rows store keeps as they are.
 // Starting a new read drops whatever an earlier one has not delivered yet.
 class FolderReader : public QObject {

@@ -1,4 +1,5 @@
 #include "shell/subfolders.h"
+#include "shell/jobs.h"
 #include "shell/paths.h"
 
 #include <dirent.h>
@@ -9,6 +10,7 @@
 namespace shell {
 
 bool hasSubfolder(const QByteArray& path) {
+    offUiThread("hasSubfolder");
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     DIR* dir = ::fdopendir(fd);
@@ -35,11 +37,9 @@ bool hasSubfolder(const QByteArray& path) {
 }
 
 void SubfolderProbe::ask(const QByteArray& path) {
-    m_background.post([this, path] {
-        const bool has = hasSubfolder(path);
-        QMetaObject::invokeMethod(
-            this, [this, path, has] { emit answered(path, has); }, Qt::QueuedConnection);
-    });
+    runJob(
+        path, this, [path] { return hasSubfolder(path); },
+        [this, path](bool has) { emit answered(path, has); });
 }
 
 } // namespace shell

@@ -1,7 +1,6 @@
 #pragma once
 // Whether folders hold a sub-folder, found off the UI thread: the trees draw
 // an expand button only where there is something to expand.
-#include "shell/background.h"
 #include <QByteArray>
 #include <QObject>
 
@@ -11,8 +10,8 @@ namespace shell {
 // false for a folder that cannot be read. Stops at the first one found.
 bool hasSubfolder(const QByteArray& path);
 
-// Answers hasSubfolder() for each path asked, one after another on a thread
-// of its own, in the order asked.
+// Answers hasSubfolder() for each path asked, each as a job of its own: a
+// folder that does not answer holds up no other.
 class SubfolderProbe : public QObject {
     Q_OBJECT
 public:
@@ -22,9 +21,6 @@ public:
 
 signals:
     void answered(const QByteArray& path, bool hasSubfolder);
-
-private:
-    detail::Background m_background; // before QObject's end: answers go with it
 };
 
 } // namespace shell

@@ -1,9 +1,9 @@
 #include "shell/watcher.h"
+#include "shell/jobs.h"
 
 #include <QElapsedTimer>
 #include <QSet>
 #include <QSocketNotifier>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cerrno>
@@ -192,7 +192,7 @@ bool FolderWatcher::arm(qint64 size) {
     } else if (big) {
         const int fd = ::fcntl(d->fd, F_DUPFD_CLOEXEC, 0);
         if (fd >= 0)
-            QThreadPool::globalInstance()->start([fd, path = d->path] {
+            detail::runInLane(d->path, [fd, path = d->path] {
                 inotify_add_watch(fd, path.constData(), ItemEvents | IN_MASK_ADD | IN_ONLYDIR);
                 ::close(fd);
             });

@@ -740,7 +740,8 @@ private slots:
             if (auto* p = qobject_cast<ShellProperties*>(w); p && p->isVisible()) window = p;
         QVERIFY(window);
         QCOMPARE(window->field("Имя"), QStringLiteral("p.txt"));
-        QCOMPARE(window->field("Размер"), QStringLiteral("1536 байт (1,5 КБ)"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->field("Размер"), QStringLiteral("1536 байт (1,5 КБ)"),
+                                  10000);
         QCOMPARE(window->field("Расположение"), QString::fromUtf8(dir));
         window->close(); // deletes itself
     }

@@ -31,6 +31,11 @@ QString ownerName() {
     return QString::fromLocal8Bit(pw ? pw->pw_name : "") + QStringLiteral(" (%1)").arg(::getuid());
 }
 
+// The figures come when the item's disk answers.
+bool loaded(const ShellProperties& window) {
+    return QTest::qWaitFor([&] { return !window.loading(); }, 10000);
+}
+
 } // namespace
 
 class TestProperties : public QObject {
@@ -87,10 +92,12 @@ private slots:
         const QDateTime accessed(QDate(2021, 11, 12), QTime(13, 14, 15));
         setTimes(path, modified, accessed);
         ShellProperties window(path);
+        QCOMPARE(window.field("Имя"), QStringLiteral("При.txt")); // before the disk answers
+        QVERIFY(loaded(window));
         QCOMPARE(window.captions(), (QStringList{"Имя", "Тип", "Расположение", "Размер", "Изменён",
                                                  "Открыт", "Владелец", "Группа", "Права"}));
         QCOMPARE(window.field("Имя"), QStringLiteral("При.txt")); // Windows-1251 bytes
-        QCOMPARE(window.field("Тип"), shell::itemInfo(path).type);
+        QCOMPARE(window.field("Тип"), shell::typeText(shell::itemInfo(path)));
         QVERIFY(!window.field("Тип").isEmpty());
         QCOMPARE(window.field("Расположение"), QString::fromUtf8(dir));
         QCOMPARE(window.field("Размер"), QStringLiteral("3000 байт (2,9 КБ)"));
@@ -112,13 +119,14 @@ private slots:
         fx::makeFile(dir + "/sub/deeper/c", QByteArray(2000, 'c'));
         QVERIFY(fx::makeLink("/nonexistent-target", dir + "/link"));
         ShellProperties window(dir);
-        QVERIFY(window.counting());
         QSignalSpy finished(&window, &ShellProperties::countFinished);
-        QVERIFY(finished.wait(10000));
+        QVERIFY(loaded(window));
+        QVERIFY(window.counting() || finished.count() == 1);
+        QVERIFY(finished.count() == 1 || finished.wait(10000));
         const qint64 linkSize = QByteArray("/nonexistent-target").size();
         QCOMPARE(window.field("Размер"), shell::sizeText(2030 + linkSize));
         QCOMPARE(window.field("Содержит"), QStringLiteral("4 файла, 2 папки"));
-        QCOMPARE(window.field("Тип"), shell::itemInfo(dir).type);
+        QCOMPARE(window.field("Тип"), shell::typeText(shell::itemInfo(dir)));
         QVERIFY(!window.counting());
     }
 
@@ -127,6 +135,9 @@ private slots:
         fx::makeFile(dir + "/target", "t");
         QVERIFY(fx::makeLink("target", dir + "/ln"));
         ShellProperties window(dir + "/ln");
+        QVERIFY(loaded(window));
+        QCOMPARE(window.captions().mid(0, 4),
+                 (QStringList{"Имя", "Тип", "Ссылается на", "Расположение"}));
         QCOMPARE(window.field("Ссылается на"), QStringLiteral("target"));
         QCOMPARE(window.field("Размер"), QStringLiteral("6 байт"));
     }
@@ -147,8 +158,8 @@ private slots:
             fx::makeFile(dir + "/f" + QByteArray::number(i), "x");
         QPointer<ShellProperties> window = new ShellProperties(dir);
         window->show();
-        QVERIFY(window->counting());
-        window->close(); // deletes itself, waiting for its counter
+        QVERIFY(loaded(*window));
+        window->close(); // deletes itself; its counter is left to stop
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window.isNull());
     }
