@@ -31,6 +31,8 @@ struct TreeNode {
     bool fetched = false;
     // Read, but its places come in only when its rows are first asked for.
     bool deferred = false;
+    // Its disk has not answered yet: its places come when it does.
+    bool loading = false;
     // Whether a folder not read yet holds sub-folders (asked off the UI thread).
     enum class Sub : quint8 { Unknown, Yes, No } sub = Sub::Unknown;
 };
@@ -109,11 +111,11 @@ public:
     }
     // An expand button only where there is something to expand: the desktop
     // and the computer always have places, a volume not mounted may hold
-    // anything, a folder unless the probe found no sub-folder in it (until it
-    // has answered, the button lets a slow folder be opened all the same).
+    // anything, a folder once the probe found a sub-folder in it (a folder
+    // whose disk does not answer has none).
     bool hasChildren(const QModelIndex& parent = {}) const override {
         const TreeNode* n = settled(node(parent));
-        if (n->fetched) return !n->kids.empty();
+        if (n->fetched) return !n->kids.empty() || n->loading;
         switch (n->place.kind) {
         case shell::Place::Desktop:
         case shell::Place::Computer:
@@ -124,7 +126,7 @@ public:
         default:
             break;
         }
-        return n->sub != TreeNode::Sub::No;
+        return n->sub == TreeNode::Sub::Yes;
     }
     bool canFetchMore(const QModelIndex& parent) const override {
         return parent.isValid() && !node(parent)->fetched;
@@ -139,6 +141,7 @@ public:
         }
         n->fetched = true;
         const shell::Places places = readPlaces(n);
+        if (n->loading) return; // its rows come when its disk answers
         if (places.isEmpty()) {
             // The view keeps the expand button it drew until it lays out again.
             QPersistentModelIndex p(parent);
@@ -196,8 +199,6 @@ public:
         return true;
     }
 
-    // The view's part: mounting a volume opened before it is, and following
-    // a folder renamed in place to its new path.
     std::function<void(const shell::Place& volume)> mount;
     std::function<void(const QModelIndex& node, const QByteArray& newPath)> followRename;
 
@@ -214,15 +215,37 @@ public:
     // stay keep their indexes (selection, expansion, scroll position). Branches
     // `expanded` says are open are refreshed too; other read branches are
     // dropped, to be read again when opened.
-    void refresh(const QModelIndex& index,
-                 const std::function<bool(const QModelIndex&)>& expanded) {
+    void refresh(const QModelIndex& index) {
         TreeNode* n = node(index);
-        if (!n->fetched) return;
+        if (!n->fetched || n->loading) return;
         if (n->deferred) {
             settled(n); // read just now
             return;
         }
-        const shell::Places fresh = shell::children(n->place, true);
+        const QPersistentModelIndex at(index);
+        const std::optional<shell::Children> fresh = shell::childrenSoon(
+            n->place, true, this, [this, at](const shell::Children& c) { arrive(at, c.places); });
+        if (!fresh) {
+            startLoading(n);
+            return;
+        }
+        merge(index, fresh->places);
+    }
+
+    bool loading(const QModelIndex& index) const { return node(index)->loading; }
+
+    // The view's part: mounting a volume opened before it is, following a
+    // folder renamed in place to its new path, whether a node is expanded,
+    // hearing of a read that came after the short wait, and the busy pointer
+    // while any does not.
+    std::function<bool(const QModelIndex&)> expanded;
+    std::function<void(const QModelIndex& node)> arrived;
+    std::function<void(bool)> busy;
+
+private:
+    // Merges a node's places as read afresh.
+    void merge(const QModelIndex& index, const shell::Places& fresh) {
+        TreeNode* n = node(index);
         // Drop the nodes that are gone.
         for (int i = int(n->kids.size()) - 1; i >= 0; --i) {
             const shell::Place& old = n->kids[size_t(i)]->place;
@@ -287,8 +310,8 @@ public:
         for (const auto& k : n->kids) {
             if (!k->fetched) continue;
             const QModelIndex ki = indexOf(k.get());
-            if (expanded(ki)) {
-                refresh(ki, expanded);
+            if (expanded && expanded(ki)) {
+                refresh(ki);
             } else if (!k->kids.empty()) {
                 if (m_open && isUnder(m_open, k.get()) && m_open != k.get()) m_open = nullptr;
                 beginRemoveRows(ki, 0, int(k->kids.size()) - 1);
@@ -302,6 +325,22 @@ public:
         probeKids(n); // a folder's sub-folders may have come or gone too
     }
 
+    void startLoading(TreeNode* n) {
+        n->loading = true;
+        if (m_loading++ == 0 && busy) busy(true);
+    }
+    // A read that came after the short wait.
+    void arrive(const QPersistentModelIndex& at, const shell::Places& places) {
+        if (!at.isValid()) return; // the node went meanwhile
+        TreeNode* n = node(at);
+        if (!n->loading) return;
+        n->loading = false;
+        if (--m_loading == 0 && busy) busy(false);
+        merge(at, places);
+        if (arrived) arrived(at);
+    }
+
+public:
     // The child of `parent` at `place`, reading `parent` first if needed.
     QModelIndex child(const QModelIndex& parent, const shell::Place& place) {
         if (canFetchMore(parent)) fetchMore(parent);
@@ -323,9 +362,18 @@ public:
     }
 
 private:
-    static shell::Places readPlaces(const TreeNode* n) {
-        controls::BusyCursor busy;
-        return shell::children(n->place, true);
+    // The node's places when its disk answers within a short wait; else
+    // none for now, and the node loads until they come.
+    shell::Places readPlaces(TreeNode* n) const {
+        auto* self = const_cast<ShellTreeModel*>(this);
+        const QPersistentModelIndex at(indexOf(n));
+        std::optional<shell::Children> now =
+            shell::childrenSoon(n->place, true, self, [self, at](const shell::Children& c) {
+                self->arrive(at, c.places);
+            });
+        if (now) return now->places;
+        self->startLoading(n);
+        return {};
     }
     void addKids(TreeNode* n, const shell::Places& places) const {
         for (const shell::Place& pl : places) {
@@ -392,6 +440,7 @@ private:
     std::unique_ptr<TreeNode> m_root; // invisible; its one child is the desktop
     const TreeNode* m_open = nullptr; // node with the open-folder icon
     shell::SubfolderProbe* m_probe = nullptr;
+    int m_loading = 0;                 // nodes whose disk has not answered
     QHash<QByteArray, bool> m_answers; // not yet applied
     QTimer m_applyAnswers;
 };
@@ -427,6 +476,15 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
     m_model->mount = [this](const shell::Place& volume) { mountVolume(volume); };
     m_model->followRename = [this](const QModelIndex& node, const QByteArray& newPath) {
         followRename(node, newPath);
+    };
+    m_model->expanded = [this](const QModelIndex& node) { return isExpanded(node); };
+    m_model->arrived = [this](const QModelIndex& node) { onArrived(node); };
+    // Over the tree only: the rest of the window goes on working meanwhile.
+    m_model->busy = [this](bool on) {
+        if (on)
+            viewport()->setCursor(Qt::BusyCursor);
+        else
+            viewport()->unsetCursor();
     };
     connect(m_watcher, &shell::FolderWatcher::changed, this, &ShellTree::onWatchedChanged);
     connect(m_watcher, &shell::FolderWatcher::gone, this, &ShellTree::onWatchedGone);
@@ -494,13 +552,18 @@ QByteArray ShellTree::selectedFolderPath() const {
 
 void ShellTree::refreshNode(const QModelIndex& node) {
     if (!node.isValid()) return;
-    controls::BusyCursor busy;
     const QPersistentModelIndex top(indexAt(QPoint(1, 1)));
     const QPersistentModelIndex sel(selectedNode());
     const bool hadSelection = sel.isValid();
     const shell::Place selPlace = placeAt(sel);
     ++m_quiet;
-    m_model->refresh(node, [this](const QModelIndex& i) { return isExpanded(i); });
+    m_model->refresh(node);
+    if (m_model->loading(node)) {
+        // Its disk is slow to answer: the selection is looked at when it does.
+        --m_quiet;
+        m_keep = selPlace;
+        return;
+    }
     // A branch read again in a new order has new nodes: the same folder
     // stays selected where it is still there.
     const QModelIndex again =
@@ -523,41 +586,69 @@ void ShellTree::refreshSelected() {
 }
 
 void ShellTree::showPlace(const shell::Place& place) {
+    m_pending = {};
     const QModelIndex sel = selectedNode();
     if (sel.isValid() && shell::samePlace(placeAt(sel), place)) return;
     const shell::Places chain = shell::chainFor(place);
     QModelIndex at = m_model->index(0, 0);
-    {
-        controls::BusyCursor busy;
-        // Sent away because the selected folder went (the list saw it first):
-        // its branch must not keep showing it.
-        if (sel.isValid() && !shell::placeExists(placeAt(sel))) {
-            QModelIndex up = sel.parent();
-            while (up.isValid() && !shell::placeExists(placeAt(up)))
-                up = up.parent();
-            if (up.isValid()) {
-                ++m_quiet;
-                selectionModel()->clearSelection();
-                m_model->refresh(up, [this](const QModelIndex& x) { return isExpanded(x); });
-                --m_quiet;
-            }
+    // Sent away because the selected folder went (the list saw it first):
+    // its branch must not keep showing it.
+    if (sel.isValid() && !shell::placeExists(placeAt(sel))) {
+        QModelIndex up = sel.parent();
+        while (up.isValid() && !shell::placeExists(placeAt(up)))
+            up = up.parent();
+        if (up.isValid()) {
+            ++m_quiet;
+            selectionModel()->clearSelection();
+            m_model->refresh(up);
+            --m_quiet;
         }
-        for (qsizetype i = 1; i < chain.size(); ++i) {
-            QModelIndex next = m_model->child(at, chain[i]);
-            if (!next.isValid()) {
-                // Read before the folder appeared: read the branch again.
-                ++m_quiet;
-                m_model->refresh(at, [this](const QModelIndex& x) { return isExpanded(x); });
-                --m_quiet;
-                next = m_model->child(at, chain[i]);
-            }
-            if (!next.isValid()) break;
-            expand(at);
-            at = next;
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        QModelIndex next = m_model->child(at, chain[i]);
+        if (!next.isValid() && !m_model->loading(at)) {
+            // Read before the folder appeared: read the branch again.
+            ++m_quiet;
+            m_model->refresh(at);
+            --m_quiet;
+            next = m_model->child(at, chain[i]);
         }
+        if (!next.isValid()) {
+            // A disk slow to answer: on down once it has.
+            if (m_model->loading(at)) {
+                m_pending = place;
+                m_pendingTries = 3;
+                expand(at);
+            }
+            break;
+        }
+        expand(at);
+        at = next;
     }
     selectQuietly(at);
     scrollTo(at);
+}
+
+// A read that came after the short wait: the selection where it went, then
+// on down to a place asked for meanwhile.
+void ShellTree::onArrived(const QModelIndex& node) {
+    const shell::Place keep = std::exchange(m_keep, {});
+    if (!selectedNode().isValid() && !keep.display.isEmpty()) {
+        const QModelIndex again = m_model->find(keep);
+        if (again.isValid()) {
+            selectQuietly(again);
+        } else {
+            // The selected folder is gone: its nearest node still there takes over.
+            selectQuietly(node);
+            emit placeSelected(placeAt(node));
+        }
+    }
+    m_model->setOpen(selectedNode());
+    if (m_pending.display.isEmpty() || m_pendingTries <= 0) return;
+    const shell::Place pending = std::exchange(m_pending, {});
+    const int tries = m_pendingTries - 1;
+    showPlace(pending);
+    if (!m_pending.display.isEmpty()) m_pendingTries = tries;
 }
 
 void ShellTree::showFolder(const QByteArray& path) {
@@ -628,6 +719,7 @@ void ShellTree::onWatchedChanged() {
 
 void ShellTree::onWatchedGone() {
     QModelIndex at = selectedNode();
+    // Looked at one by one, each with a short wait for its disk.
     while (at.isValid() && !shell::placeExists(placeAt(at)))
         at = at.parent();
     if (!at.isValid()) at = m_model->index(0, 0);

@@ -74,6 +74,7 @@ private:
     void selectQuietly(const QModelIndex& index);
     void watchSelected();
     void onWatchedChanged();
+    void onArrived(const QModelIndex& node);
     void onWatchedGone();
     // After a folder was renamed in place: its branch shows the new name, and
     // a selection inside it goes along.
@@ -89,7 +90,10 @@ private:
     ShellTreeModel* m_model = nullptr;
     shell::FolderWatcher* m_watcher = nullptr;
     shell::VolumeWatcher* m_volumes = nullptr;
-    QByteArray m_mounting; // the volume being mounted
+    QByteArray m_mounting;  // the volume being mounted
+    shell::Place m_pending; // asked for while a disk on its way has not answered
+    int m_pendingTries = 0;
+    shell::Place m_keep; // selected before a slow refresh
     bool m_watching = false;
     int m_quiet = 0; // selection changes made by the program itself
     controls::DropReader m_drops;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <numeric>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unicode/ucol.h>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +37,30 @@ namespace {
 // Names read per unit of work: small enough to spread a big folder over the
 // helpers while readdir is still going, big enough to keep the merge short.
 constexpr qsizetype ChunkSize = 2048;
+// On a network or FUSE disk each stat is a round trip: small chunks spread
+// over many helpers, which mostly wait, make a folder's rows come at the
+// time of a few calls rather than of one call per item.
+constexpr qsizetype RemoteChunkSize = 16;
+constexpr int RemoteHelpers = 16;
+
+// Network and FUSE file systems, by their magic numbers.
+bool isRemote(int fd) {
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x65735546: // FUSE
+    case 0x6969:     // NFS
+    case 0xff534d42: // CIFS
+    case 0xfe534d42: // SMB2
+    case 0x517b:     // SMB
+    case 0x00c36400: // Ceph
+    case 0x01021997: // 9P
+    case 0x5346414f: // AFS
+        return true;
+    default:
+        return false;
+    }
+}
 // Stat scales with threads up to about this many; more only add start-up cost.
 constexpr int MaxThreads = 8;
 
@@ -100,6 +125,7 @@ struct DirCloser {
 struct Chunk {
     std::vector<char> names; // NUL-terminated, back to back, as readdir gave them
     std::vector<quint32> starts;
+    std::vector<quint8> types; // readdir's d_type of each
     struct Item {
         Row row;         // row.name: where the name begins in `names`
         quint32 key = 0; // where its collation key begins in `keys`
@@ -154,16 +180,23 @@ void readChunk(int fd, bool wantFolders, UCollator* collator, Chunk& c) {
         const quint32 end = i + 1 < c.starts.size() ? c.starts[i + 1] : quint32(c.names.size());
         const qsizetype len = qsizetype(end - c.starts[i] - 1);
         Chunk::Item item;
-        struct stat st;
-        if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue; // gone since readdir
-        item.row.setStat(st);
-        if (S_ISLNK(st.st_mode)) {
-            item.row.flags = Row::Link;
-            struct stat target;
-            if (fstatat(fd, n, &target, 0) == 0)
-                item.row.setStat(target);
-            else
-                item.row.flags = Row::Link | Row::Broken;
+        if (wantFolders && c.types[i] == DT_DIR) {
+            // A folder listing needs no more than readdir says: a sub-folder
+            // is not looked at, so one whose disk hangs (a mount point) does
+            // not hold up its parent's listing.
+            item.row.mode = 0040000;
+        } else {
+            struct stat st;
+            if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue; // gone since readdir
+            item.row.setStat(st);
+            if (S_ISLNK(st.st_mode)) {
+                item.row.flags = Row::Link;
+                struct stat target;
+                if (fstatat(fd, n, &target, 0) == 0)
+                    item.row.setStat(target);
+                else
+                    item.row.flags = Row::Link | Row::Broken;
+            }
         }
         if (item.row.folder() != wantFolders) continue;
         // Checked here, where the name is at hand: packing visits names in
@@ -188,7 +221,8 @@ void readChunk(int fd, bool wantFolders, UCollator* collator, Chunk& c) {
 class FolderRead {
 public:
     FolderRead(int fd, Listing what, const std::function<bool()>& cancelled)
-        : m_fd(fd), m_wantFolders(what == Listing::Folders), m_cancelled(cancelled),
+        : m_fd(fd), m_wantFolders(what == Listing::Folders), m_remote(isRemote(fd)),
+          m_chunkSize(m_remote ? RemoteChunkSize : ChunkSize), m_cancelled(cancelled),
           m_collator(openCollator(QLocale::system())) {}
     ~FolderRead() {
         m_stop = true;
@@ -213,6 +247,8 @@ private:
 
     const int m_fd;
     const bool m_wantFolders;
+    const bool m_remote;
+    const qsizetype m_chunkSize;
     const std::function<bool()>& m_cancelled;
     const Collator m_collator;
     std::vector<Collator> m_collators; // one more for each helper
@@ -228,7 +264,9 @@ void FolderRead::poll() {
 
 // Helpers start with the first full chunk, so a small folder spawns none.
 void FolderRead::startWorkers(bool big) {
-    int helpers = big ? qBound(1, QThread::idealThreadCount(), MaxThreads) - 1 : 0;
+    int helpers = m_remote ? RemoteHelpers
+                  : big    ? qBound(1, QThread::idealThreadCount(), MaxThreads) - 1
+                           : 0;
     for (int i = 0; i < helpers && m_collator; ++i) {
         Collator copy = cloneCollator(m_collator.get());
         if (!copy) {
@@ -256,10 +294,11 @@ void FolderRead::post(std::unique_ptr<Chunk> chunk, bool big) {
 }
 
 int FolderRead::readNames(DIR* dir, bool hidden) {
-    auto fresh = [] {
+    auto fresh = [this] {
         auto c = std::make_unique<Chunk>();
-        c->names.reserve(size_t(ChunkSize) * 32);
-        c->starts.reserve(size_t(ChunkSize));
+        c->names.reserve(size_t(m_chunkSize) * 32);
+        c->starts.reserve(size_t(m_chunkSize));
+        c->types.reserve(size_t(m_chunkSize));
         return c;
     };
     auto chunk = fresh();
@@ -282,8 +321,9 @@ int FolderRead::readNames(DIR* dir, bool hidden) {
         if (d->d_type != DT_DIR && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN && m_wantFolders)
             continue;
         chunk->starts.push_back(quint32(chunk->names.size()));
+        chunk->types.push_back(d->d_type);
         chunk->names.insert(chunk->names.end(), n, n + std::strlen(n) + 1);
-        if (qsizetype(chunk->starts.size()) == ChunkSize) {
+        if (qsizetype(chunk->starts.size()) == m_chunkSize) {
             post(std::move(chunk), true);
             chunk = fresh();
         }

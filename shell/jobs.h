@@ -37,8 +37,12 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -127,6 +131,43 @@ Job runJob(const QByteArray& where, QObject* context, Work work, Done done) {
     return startJob<T>(
         where, context, [work = std::move(work)](JobControl<T>& job) { job.report(work()); },
         std::move(done));
+}
+
+// Where what follows goes better with the answer at hand (a menu's entries,
+// a tree that reads the branch it was asked to open): the answer if it comes
+// within `budget` (a few tens of milliseconds at most, so that the program
+// stays as quick to answer as ever), else nothing, and `done` gets it when it
+// comes. Waiting so long is all the UI thread ever does for a job.
+template <class Work, class Done>
+auto runJobWithin(const QByteArray& where, QObject* context, std::chrono::milliseconds budget,
+                  Work work, Done done) -> std::optional<std::decay_t<std::invoke_result_t<Work>>> {
+    using T = std::decay_t<std::invoke_result_t<Work>>;
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable came;
+        std::optional<T> answer;
+        bool taken = false; // by the wait: `done` is not called
+    };
+    auto shared = std::make_shared<Shared>();
+    startJob<T>(
+        where, context,
+        [shared, work = std::move(work)](JobControl<T>& job) {
+            T answer = work();
+            {
+                std::lock_guard hold(shared->lock);
+                shared->answer = answer;
+            }
+            shared->came.notify_all();
+            job.report(std::move(answer));
+        },
+        [shared, done = std::move(done)](const T& answer) {
+            if (!shared->taken) done(answer);
+        });
+    std::unique_lock hold(shared->lock);
+    if (!shared->came.wait_for(hold, budget, [&] { return shared->answer.has_value(); }))
+        return std::nullopt;
+    shared->taken = true;
+    return shared->answer;
 }
 
 } // namespace shell

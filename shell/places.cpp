@@ -1,8 +1,10 @@
 #include "shell/places.h"
 #include "shell/folders.h"
+#include "shell/jobs.h"
 #include "shell/paths.h"
 #include "shell/volumes.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -19,9 +21,24 @@ const char* const DesktopName = "Рабочий стол";
 const char* const ComputerName = "Компьютер";
 const char* const HomeName = "Домашняя папка";
 
+// How long the UI thread waits for a disk to say whether a folder is there.
+constexpr std::chrono::milliseconds AskBudget(30);
+
 bool isFolder(const QByteArray& path) {
+    offUiThread("stat");
     struct stat st;
     return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// isFolder() from any thread: on the UI thread as a job, `otherwise` when
+// the disk has not answered within the budget.
+bool isFolderSoon(const QByteArray& path, bool otherwise) {
+    if (path.isEmpty()) return false;
+    if (!fileops::onGuardedThread()) return isFolder(path);
+    return runJobWithin(
+               path, QCoreApplication::instance(), AskBudget, [path] { return isFolder(path); },
+               [](bool) {})
+        .value_or(otherwise);
 }
 
 // Without doubled or trailing "/", so prefixes compare as folders.
@@ -112,7 +129,7 @@ QByteArray desktopPath() {
     const QByteArray path = normalized(
         xdg.startsWith(homeText) ? joinPath(home, QFile::encodeName(xdg.mid(homeText.size())))
                                  : QFile::encodeName(xdg));
-    if (path.isEmpty() || path == "/" || !isFolder(path)) return home;
+    if (path.isEmpty() || path == "/" || !isFolderSoon(path, true)) return home;
     return path;
 }
 
@@ -144,6 +161,17 @@ Places children(const Place& node, bool hidden, bool* ok) {
     default:
         return subFolders(node.path, hidden, ok);
     }
+}
+
+std::optional<Children> childrenSoon(const Place& node, bool hidden, QObject* context,
+                                     std::function<void(const Children&)> later) {
+    if (node.kind == Place::Computer) return Children{volumePlaces(), true};
+    auto read = [node, hidden] {
+        Children c;
+        c.places = children(node, hidden, &c.ok);
+        return c;
+    };
+    return runJobWithin(node.path, context, AskBudget, std::move(read), std::move(later));
 }
 
 Places chainTo(const QByteArray& rawPath) {
@@ -215,7 +243,7 @@ Place placeForPath(const QByteArray& path) {
 }
 
 bool placeExists(const Place& place) {
-    return !place.hasPath() || isFolder(place.path);
+    return !place.hasPath() || isFolderSoon(place.path, true);
 }
 
 Place nearestExisting(const Place& place) {

@@ -1,8 +1,11 @@
 #pragma once
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
+#include <optional>
 
 namespace shell {
 
@@ -42,6 +45,16 @@ QByteArray homePath();
 // the folder cannot be read.
 Places children(const Place& node, bool hidden, bool* ok = nullptr);
 
+// children() from the UI thread: read as a job (the computer's volumes come
+// from GIO at once), the answer returned when the disk gives it within a
+// short wait, else nothing, and `later` gets it on `context`'s thread.
+struct Children {
+    Places places;
+    bool ok = true;
+};
+std::optional<Children> childrenSoon(const Place& node, bool hidden, QObject* context,
+                                     std::function<void(const Children&)> later);
+
 // The chain of places from the desktop down to `path` (the desktop first):
 // under the desktop folder, under home, else under the computer's volume
 // holding it.
@@ -66,7 +79,9 @@ Place placeForPath(const QByteArray& path);
 // folders wherever they stand in the namespace.
 bool isFixed(const Place& place);
 
-// Whether the place's folder is still there (a place without a path always is).
+// Whether the place's folder is still there (a place without a path always
+// is). On the UI thread its disk is asked as a job; one that does not answer
+// within a short wait counts as there.
 bool placeExists(const Place& place);
 
 // The place itself when it exists, else its nearest existing ancestor.

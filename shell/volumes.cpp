@@ -118,9 +118,12 @@ bool isSystemExtra(const QByteArray& type, const QByteArray& point) {
            point.startsWith("/run/") || point.startsWith("/boot");
 }
 
-bool isFolder(const char* path) {
-    struct stat st;
-    return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+// A disk's device node, told from the mount table alone: a mount point is
+// never looked at here, since the volumes are listed on the UI thread and a
+// network share's may not answer.
+bool isDiskDevice(const char* device) {
+    return device && g_str_has_prefix(device, "/dev/") && qstrcmp(device, "/dev/fuse") != 0 &&
+           !g_str_has_prefix(device, "/dev/shm");
 }
 
 struct Listing {
@@ -212,11 +215,9 @@ Volumes volumes() {
             g_unix_mount_is_system_internal(e) || isSystemExtra(type, point))
             continue;
         const bool network = isNetworkType(type);
-        struct stat st;
-        const bool disk = device && ::stat(device, &st) == 0 && S_ISBLK(st.st_mode);
+        const bool disk = isDiskDevice(device);
         // A bound part of another file system is a folder of that one.
         if ((!disk && !network) || (root && qstrcmp(root, "/") != 0)) continue;
-        if (!isFolder(point.constData())) continue;
         Volume v;
         v.id = "mount:" + point;
         v.mountPath = point;

@@ -664,6 +664,7 @@ private slots:
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-branch");
+        QTRY_VERIFY(tree.model()->hasChildren(node)); // its expand button
         tree.selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
         tree.setFocus();
         const QRect r = tree.visualRect(node);

@@ -98,7 +98,8 @@ private slots:
         const QModelIndex top = tree.model()->index(0, 0);
         const QModelIndex lazy = childNamed(tree, top, "lazy");
         QVERIFY(lazy.isValid());
-        QVERIFY(tree.model()->hasChildren(lazy));
+        // An expand button once its disk has said it holds a folder.
+        QTRY_VERIFY(tree.model()->hasChildren(lazy));
         QCOMPARE(tree.model()->rowCount(lazy), 0); // not read yet
         fx::makeFolder(dir + "/made before expanding");
         tree.expand(lazy);
@@ -106,8 +107,8 @@ private slots:
         // Before it is read, an expand button only on a folder with sub-folders.
         const QModelIndex inner = childNamed(tree, lazy, "inner");
         const QModelIndex leaf = childNamed(tree, lazy, "leaf");
-        QTRY_VERIFY(!tree.model()->hasChildren(leaf));
-        QVERIFY(tree.model()->hasChildren(inner));
+        QTRY_VERIFY(tree.model()->hasChildren(inner));
+        QVERIFY(!tree.model()->hasChildren(leaf));
         QCOMPARE(tree.model()->rowCount(inner), 0);
         tree.expand(leaf);
         QVERIFY(!tree.model()->hasChildren(leaf));
@@ -267,6 +268,7 @@ private slots:
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "twice");
+        QTRY_VERIFY(tree.model()->hasChildren(node));
         const QPoint at = tree.visualRect(node).center();
         QVERIFY(!tree.isExpanded(node));
         QTest::mousePress(tree.viewport(), Qt::LeftButton, {}, at);

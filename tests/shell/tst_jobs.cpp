@@ -152,7 +152,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             shell::runJob(
                 fx::home() + "/f" + QByteArray::number(i), &context,
-                [&] {
+                [&gate, i] {
                     gate.wait();
                     return i;
                 },
