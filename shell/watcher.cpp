@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <memory>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace shell {
@@ -24,8 +26,10 @@ constexpr int QuietMs = 150;
 constexpr int MaxDelayMs = 500;
 // Changes of the entries themselves: at most this often.
 constexpr int ItemsMs = 500;
-// Without inotify the folder is looked at this often.
+// Without inotify the folder is looked at this often...
 constexpr int PollMs = 2000;
+// ...and a network or FUSE folder this often.
+constexpr int RemotePollMs = 3000;
 // A folder removed is looked for again after this long: a build tool that
 // removes a folder makes it again at once.
 constexpr int GraceMs = 250;
@@ -53,13 +57,82 @@ struct Stamp {
 };
 
 bool stampOf(const QByteArray& path, Stamp& out) {
+    offUiThread("stat");
     struct stat st;
     if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     out = {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, st.st_size};
     return true;
 }
 
+// Network and FUSE file systems: inotify hears only this machine's changes
+// there (and a FUSE server's own not at all), so they are looked at instead.
+bool isRemote(const QByteArray& path) {
+    struct statfs fs;
+    if (::statfs(path.constData(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x65735546: // FUSE
+    case 0x6969:     // NFS
+    case 0xff534d42: // CIFS
+    case 0xfe534d42: // SMB2
+    case 0x517b:     // SMB
+    case 0x00c36400: // Ceph
+    case 0x01021997: // 9P
+    case 0x5346414f: // AFS
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct OwnedFd {
+    int fd = -1;
+    ~OwnedFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 } // namespace
+
+// One look at the folder, as a job: its stamp and, where the kernel can
+// watch it, an inotify instance watching it (closed with the answer when
+// nobody takes it).
+struct WatchLook {
+    bool ok = false; // a folder is there
+    Stamp stamp;
+    bool remote = false;
+    std::shared_ptr<OwnedFd> inotify; // null: no watch (remote, or none left)
+    int wd = -1;
+    bool huge = false; // its items are looked at, not watched
+};
+
+static WatchLook lookAt(const QByteArray& path, bool arm) {
+    WatchLook l;
+    l.ok = stampOf(path, l.stamp);
+    if (!l.ok || !arm) return l;
+    l.remote = isRemote(path);
+    if (l.remote) return l;
+    // Watching the entries' own changes has the kernel mark every entry of
+    // the folder it holds in its cache: about 75 ms for a million, holding
+    // the folder's lock, on which any thread opening a file of the folder
+    // meanwhile spins (the reader, the content types): with two cores the
+    // program stands still. The names are watched first; for a big folder
+    // the rest is added then; for a huge one the items shown are looked at
+    // every couple of seconds.
+    const bool big = l.stamp.size > BigFolderBytes;
+    l.huge = l.stamp.size > HugeFolderBytes;
+    auto fd = std::make_shared<OwnedFd>();
+    fd->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd->fd < 0) return l;
+    l.wd = inotify_add_watch(fd->fd, path.constData(),
+                             EntryEvents | SelfEvents | IN_ONLYDIR | (big ? 0 : ItemEvents));
+    if (l.wd < 0) return l;
+    if (big && !l.huge)
+        inotify_add_watch(fd->fd, path.constData(), ItemEvents | IN_MASK_ADD | IN_ONLYDIR);
+    l.inotify = fd;
+    return l;
+}
+
+namespace {} // namespace
 
 struct FolderWatcher::State {
     QByteArray path;
@@ -74,6 +147,8 @@ struct FolderWatcher::State {
     QTimer look; // a huge folder: the items shown are looked at instead
     Stamp polled;
     QTimer grace; // the folder went: is it there again?
+    Job looking;  // a look at the folder under way
+    bool remote = false;
 
     // `later`: we may be inside the notifier's own signal (a handler of
     // gone() or changed() watching another folder), so it must outlive it.
@@ -92,6 +167,7 @@ struct FolderWatcher::State {
     }
     void stop(bool later = true) {
         stopInotify(later);
+        looking.cancel();
         flush.stop();
         firstPending.invalidate();
         items.clear();
@@ -121,17 +197,15 @@ FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent), d(std::make_uni
     d->grace.setSingleShot(true);
     d->grace.setInterval(GraceMs);
     connect(&d->grace, &QTimer::timeout, this, [this] {
-        Stamp now;
-        if (!stampOf(d->path, now)) {
-            emit gone();
-            return;
-        }
-        // Made again under the same name: watch the new one.
-        if (!arm(now.size)) {
-            d->polled = now;
-            d->poll.start();
-        }
-        emit changed();
+        look(true, [this](const WatchLook& l) {
+            if (!l.ok) {
+                emit gone();
+                return;
+            }
+            // Made again under the same name: watch the new one.
+            take(l);
+            emit changed();
+        });
     });
 }
 
@@ -151,55 +225,55 @@ void FolderWatcher::watch(const QByteArray& path) {
     d->stop();
     d->path = path;
     if (path.isEmpty()) return;
-    Stamp now;
-    if (!stampOf(path, now)) {
-        // Gone before we could watch it: say so, as if it had gone just after.
-        QMetaObject::invokeMethod(
-            this,
-            [this, path] {
-                if (d->path == path) emit gone();
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    if (arm(now.size)) return;
-    // No inotify instance or watch left: look now and then instead.
-    d->polled = now;
-    d->poll.start();
+    // Set up at once where the disk answers within a short wait, so that
+    // what changes after this call is heard; else when it does answer.
+    auto then = [this](const WatchLook& l) {
+        if (!l.ok) {
+            // Gone before we could watch it: as if it had gone just after.
+            QMetaObject::invokeMethod(
+                this,
+                [this, path = d->path] {
+                    if (d->path == path) emit gone();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        take(l);
+    };
+    d->looking.cancel();
+    const std::optional<WatchLook> now = runJobWithin(
+        path, this, std::chrono::milliseconds(30), [path] { return lookAt(path, true); },
+        [this, path, then](const WatchLook& l) {
+            if (d->path == path) then(l);
+        });
+    if (now) then(*now);
 }
 
-bool FolderWatcher::arm(qint64 size) {
+void FolderWatcher::look(bool arm, std::function<void(const WatchLook&)> then) {
+    d->looking.cancel();
+    const QByteArray path = d->path;
+    d->looking = runJob(
+        path, this, [path, arm] { return lookAt(path, arm); },
+        [this, path, then = std::move(then)](const WatchLook& l) {
+            if (d->path == path) then(l);
+        });
+}
+
+// The watch a look set up, or looking every few seconds where there is none.
+void FolderWatcher::take(const WatchLook& l) {
     d->stopInotify();
-    d->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (d->fd < 0) return false;
-    // Watching the entries' own changes has the kernel mark every entry of
-    // the folder it holds in its cache: about 75 ms for a million, holding
-    // the folder's lock, on which any thread opening a file of the folder
-    // meanwhile spins (the reader, the content types): with two cores the
-    // program stands still. The names are watched at once; for a big folder
-    // the rest is added off the UI thread, through a descriptor of its own;
-    // for a huge one the items shown are looked at every couple of seconds.
-    const bool big = size > BigFolderBytes;
-    const bool huge = size > HugeFolderBytes;
-    const uint32_t now = EntryEvents | SelfEvents | IN_ONLYDIR | (big ? 0 : ItemEvents);
-    d->wd = inotify_add_watch(d->fd, d->path.constData(), now);
-    if (d->wd < 0) {
-        d->stopInotify();
-        return false;
+    d->polled = l.stamp;
+    d->remote = l.remote;
+    if (!l.inotify) {
+        d->poll.start(l.remote ? RemotePollMs : PollMs);
+        return;
     }
-    if (huge) {
-        d->look.start();
-    } else if (big) {
-        const int fd = ::fcntl(d->fd, F_DUPFD_CLOEXEC, 0);
-        if (fd >= 0)
-            detail::runInLane(d->path, [fd, path = d->path] {
-                inotify_add_watch(fd, path.constData(), ItemEvents | IN_MASK_ADD | IN_ONLYDIR);
-                ::close(fd);
-            });
-    }
+    d->poll.stop();
+    d->fd = std::exchange(l.inotify->fd, -1);
+    d->wd = l.wd;
+    if (l.huge) d->look.start();
     d->notifier = std::make_unique<QSocketNotifier>(d->fd, QSocketNotifier::Read);
     connect(d->notifier.get(), &QSocketNotifier::activated, this, &FolderWatcher::onEvents);
-    return true;
 }
 
 void FolderWatcher::onEvents() {
@@ -237,20 +311,22 @@ void FolderWatcher::onSelfGone() {
 }
 
 void FolderWatcher::poll() {
-    Stamp now;
-    if (!stampOf(d->path, now)) {
-        d->stop();
-        d->grace.start();
-        return;
-    }
-    const bool entries = !(now == d->polled);
-    d->polled = now;
-    // The kernel may have room again.
-    if (arm(now.size)) d->poll.stop();
-    if (entries)
-        emit changed();
-    else
-        emit recheck();
+    if (d->looking.running()) return; // the last look has not answered yet
+    // The kernel may have room again; a remote folder is only looked at.
+    look(!d->remote, [this](const WatchLook& l) {
+        if (!l.ok) {
+            d->stop();
+            d->grace.start();
+            return;
+        }
+        const bool entries = !(l.stamp == d->polled);
+        d->polled = l.stamp;
+        if (l.inotify) take(l);
+        if (entries)
+            emit changed();
+        else
+            emit recheck();
+    });
 }
 
 } // namespace shell

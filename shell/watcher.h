@@ -2,9 +2,12 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <functional>
 #include <memory>
 
 namespace shell {
+
+struct WatchLook;
 
 // Watches one folder (not its sub-folders): entries created, deleted or
 // renamed are reported as few changed() signals for a burst; the content and
@@ -40,9 +43,10 @@ signals:
 private:
     struct State;
     std::unique_ptr<State> d;
-    // Watches the folder by inotify; `size` (of the folder file, as just
-    // looked at) says how much of it can be watched at once.
-    bool arm(qint64 size);
+    // Looks at the folder as a job (and with `arm` sets up a watch), then
+    // `then`, unless another folder is watched by then.
+    void look(bool arm, std::function<void(const WatchLook&)> then);
+    void take(const WatchLook& look);
     void onEvents();
     void onSelfGone();
     void poll();

@@ -232,7 +232,7 @@ private slots:
         none.rlim_cur = rlim_t(lowest); // every new descriptor would be above it
         QVERIFY(::setrlimit(RLIMIT_NOFILE, &none) == 0);
         w.watch(tmp.path());
-        const bool polling = w.polling();
+        const bool polling = QTest::qWaitFor([&] { return w.polling(); }, 5000);
         const bool made = ::mkdir(shell::joinPath(tmp.path(), "sub").constData(), 0755) == 0;
         const bool seen = changed.wait(6000);
         const bool looked = recheck.wait(6000); // a look that found no change of the entries
