@@ -1,5 +1,6 @@
 #include "controls/dragdrop.h"
 #include "shell/clipboard.h"
+#include "shell/jobs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -13,13 +14,28 @@
 
 namespace controls {
 
+namespace {
+
+// How long a drag waits for a disk to say what a drop would do.
+constexpr std::chrono::milliseconds PlanBudget(30);
+
+} // namespace
+
 std::unique_ptr<QMimeData> dragData(const QList<QByteArray>& paths) {
     return shell::encodeFiles({paths, false});
 }
 
 Qt::DropActions dragActions(const QList<QByteArray>& paths) {
     Qt::DropActions out = Qt::CopyAction;
-    if (std::all_of(paths.begin(), paths.end(), shell::movable)) out |= Qt::MoveAction;
+    // A disk that does not answer at once: a copy only.
+    const bool movable =
+        !paths.isEmpty() &&
+        shell::runJobWithin(
+            paths.first(), qApp, PlanBudget,
+            [paths] { return std::all_of(paths.begin(), paths.end(), shell::movable); },
+            [](bool) {})
+            .value_or(false);
+    if (movable) out |= Qt::MoveAction;
     return out;
 }
 
@@ -50,10 +66,9 @@ FileDrop DropReader::answer(QDropEvent* event, const QByteArray& folder) {
     FileDrop out;
     out.folder = folder;
     if (!folder.isEmpty() && !m_paths.isEmpty()) {
-        if (folder != m_folder) {
-            m_plan = shell::planDrop(m_paths, folder);
-            m_folder = folder;
-        }
+        if (folder != m_folder) plan(folder);
+    }
+    if (folder == m_folder && !folder.isEmpty() && !m_paths.isEmpty()) {
         shell::DropCase how = m_plan.how;
         how.outside = event->source() == nullptr;
         how.keys = event->modifiers();
@@ -75,16 +90,41 @@ FileDrop DropReader::answer(QDropEvent* event, const QByteArray& folder) {
 
 FileDrop DropReader::drop(QDropEvent* event, const QByteArray& folder) {
     m_folder.clear(); // planned again
+    m_asked.reset();
     FileDrop out = answer(event, folder);
     out.source = event->source();
     leave();
     return out;
 }
 
+// What a drop onto `folder` would do, asked of the disks as a job: at once
+// when they answer within a short wait, else the drop is refused until a
+// later move finds the answer come.
+void DropReader::plan(const QByteArray& folder) {
+    if (m_asked && m_asked->folder == folder) {
+        if (!m_asked->plan) return; // still asking
+        m_plan = *m_asked->plan;
+        m_folder = folder;
+        return;
+    }
+    auto asked = std::make_shared<Asked>();
+    asked->folder = folder;
+    m_asked = asked;
+    const std::optional<shell::DropPlan> now = shell::runJobWithin(
+        folder, qApp, PlanBudget,
+        [paths = m_paths, folder] { return shell::planDrop(paths, folder); },
+        [asked](const shell::DropPlan& p) { asked->plan = p; });
+    if (!now) return;
+    asked->plan = now;
+    m_plan = *now;
+    m_folder = folder;
+}
+
 void DropReader::leave() {
     m_paths.clear();
     m_folder.clear();
     m_plan = {};
+    m_asked.reset();
 }
 
 DragStarter::DragStarter(QAbstractItemView* view, Paths paths)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractItemView;
 class QDragEnterEvent;
@@ -54,9 +55,16 @@ public:
     void leave();
 
 private:
+    void plan(const QByteArray& folder);
+
+    struct Asked {
+        QByteArray folder;
+        std::optional<shell::DropPlan> plan; // once its disks have answered
+    };
     QList<QByteArray> m_paths;
     QByteArray m_folder; // the folder m_plan is for; empty before a plan
     shell::DropPlan m_plan;
+    std::shared_ptr<Asked> m_asked; // the plan last asked for
 };
 
 // Starts dragging an item of `view` once the pointer has moved far enough

@@ -1,4 +1,5 @@
 #include "controls/renaming.h"
+#include "shell/jobs.h"
 #include "shell/naming.h"
 #include "shell/rename.h"
 
@@ -75,13 +76,26 @@ void NameDelegate::selectName(QWidget* editor) const {
 
 namespace controls {
 
-QByteArray renameInPlace(const QByteArray& path, const QString& newName, QObject* context) {
-    const shell::RenameOutcome r = shell::renameItem(path, newName.toUtf8());
-    if (r) return r.newPath;
-    QMetaObject::invokeMethod(
-        context,
-        [text = shell::renameFailedText(newName)] { throw std::runtime_error(text.toStdString()); },
-        Qt::QueuedConnection);
+QByteArray renameInPlace(const QByteArray& path, const QString& newName, QObject* context,
+                         std::function<void(const QByteArray& newPath)> late) {
+    const QByteArray bytes = newName.toUtf8();
+    auto refused = [context, text = shell::renameFailedText(newName)] {
+        QMetaObject::invokeMethod(
+            context, [text] { throw std::runtime_error(text.toStdString()); },
+            Qt::QueuedConnection);
+    };
+    const std::optional<shell::RenameOutcome> now = shell::runJobWithin(
+        path, context, std::chrono::milliseconds(30),
+        [path, bytes] { return shell::renameItem(path, bytes); },
+        [refused, late = std::move(late)](const shell::RenameOutcome& r) {
+            if (!r)
+                refused();
+            else if (late)
+                late(r.newPath);
+        });
+    if (!now) return {};
+    if (*now) return now->newPath;
+    refused();
     return {};
 }
 

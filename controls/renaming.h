@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Renaming in place, the same in the file list and the folder trees: the
 // views open Qt's own editor (F2, a slow second click) on the items their
 // models make editable; the editor starts with the name selected up to its
@@ -39,6 +40,10 @@ namespace controls {
 // Renames `path` to `newName` in its folder, never replacing anything; its new
 // path, or empty when the name is refused, which the error box tells ("Rename
 // to NAME failed") once the event loop is back, after the editor has closed.
-QByteArray renameInPlace(const QByteArray& path, const QString& newName, QObject* context);
+// The rename runs as a job: when the disk answers within a short wait its
+// new path is returned; else empty, and `late` gets the new path when the
+// rename succeeds after all.
+QByteArray renameInPlace(const QByteArray& path, const QString& newName, QObject* context,
+                         std::function<void(const QByteArray& newPath)> late = {});
 
 } // namespace controls

@@ -70,6 +70,21 @@ shell::Place ShellCombo::placeAt(int index) const {
     return index >= 0 && index < m_places.size() ? m_places[index] : shell::Place();
 }
 
+// The places under the desktop or the computer. The desktop's folder is read
+// as a job: its answer at once when it comes within a short wait, else the
+// last one, and the entries are made again when it does come.
+shell::Places ShellCombo::placesOf(const shell::Place& node) {
+    if (node.kind != shell::Place::Desktop) return shell::children(node, false);
+    const std::optional<shell::Children> now =
+        shell::childrenSoon(node, false, this, [this](const shell::Children& c) {
+            if (c.places == m_desktop) return;
+            m_desktop = c.places;
+            rebuild();
+        });
+    if (now) m_desktop = now->places;
+    return m_desktop.isEmpty() ? shell::Places{shell::computer()} : m_desktop;
+}
+
 void ShellCombo::rebuild() {
     const shell::Places chain = shell::chainFor(m_current);
     shell::Places places;
@@ -94,7 +109,7 @@ void ShellCombo::rebuild() {
             if (onChain(p, depth)) follow(depth);
             return;
         }
-        const shell::Places kids = shell::children(p, false);
+        const shell::Places kids = placesOf(p);
         bool chainShown = !onChain(p, depth) || depth + 1 >= chain.size();
         for (const shell::Place& k : kids) {
             if (onChain(k, depth + 1)) chainShown = true;

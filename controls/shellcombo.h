@@ -34,10 +34,12 @@ protected:
 
 private:
     void rebuild();
+    shell::Places placesOf(const shell::Place& node);
     void onActivated(int index);
 
     shell::Place m_current;
-    shell::Places m_places; // parallel to the entries
+    shell::Places m_places;  // parallel to the entries
+    shell::Places m_desktop; // the desktop's places as its disk last gave them
     shell::VolumeWatcher* m_volumes = nullptr;
     bool m_iconsShown = false;
 };

@@ -5,6 +5,7 @@
 #include "controls/shellproperties.h"
 #include "controls/shelltree.h"
 #include "shell/clipboard.h"
+#include "shell/jobs.h"
 #include "shell/launch.h"
 #include "shell/paste.h"
 #include "shell/paths.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -24,6 +26,22 @@ namespace {
 
 [[noreturn]] void fail(const QString& text) {
     throw std::runtime_error(text.toStdString());
+}
+
+// Runs `work` as a job on `where`'s disk, the UI thread serving events
+// under the busy pointer until it is done (the forms run the operations in
+// their progress windows instead).
+void whileServing(const QByteArray& where, const std::function<void()>& work) {
+    const controls::BusyCursor busy;
+    QEventLoop loop;
+    shell::runJob(
+        where, &loop,
+        [&work] {
+            work();
+            return true;
+        },
+        [&loop](bool) { loop.quit(); });
+    loop.exec();
 }
 
 bool askQuestion(const QString& question) {
@@ -56,8 +74,7 @@ void ShellCommands::keepInStep(ShellTree* tree) {
 }
 
 void ShellCommands::openFile(const QByteArray& path) {
-    const shell::LaunchOutcome opened = shell::openWithDefault(path);
-    if (!opened) fail(opened.message);
+    shell::openSoon(path, qApp);
 }
 
 void ShellCommands::openFolder(ShellTree* tree, const QModelIndex& node) {
@@ -109,8 +126,9 @@ shell::PasteOutcome ShellCommands::put(const shell::ClipboardFiles& files, const
     if (m_runPaste) {
         m_runPaste(files.cut, paste);
     } else {
-        const controls::BusyCursor busy;
-        paste({});
+        // As a job, the events served meanwhile (the forms give a runner of
+        // their own, with its progress window).
+        whileServing(folder, [&paste] { paste({}); });
     }
     QList<QPointer<ShellTree>> trees = m_trees;
     QList<QPointer<ShellList>> lists = m_lists;
@@ -160,14 +178,9 @@ bool ShellCommands::trash(const QByteArray& path, bool folder, bool forGood) {
                           : QStringLiteral("Переместить файл «%1» в корзину?").arg(name);
     if (!m_confirm(question)) return false;
     QString failure;
-    {
-        controls::BusyCursor busy;
-        if (forGood) {
-            failure = shell::deleteForGood(path).message;
-        } else {
-            failure = shell::moveToTrash(path).message;
-        }
-    }
+    whileServing(path, [&] {
+        failure = forGood ? shell::deleteForGood(path).message : shell::moveToTrash(path).message;
+    });
     if (!failure.isEmpty()) fail(failure);
     return true;
 }

@@ -2,6 +2,7 @@
 #include "controls/renaming.h"
 #include "shell/columns.h"
 #include "shell/contenttypes.h"
+#include "shell/jobs.h"
 #include "shell/launch.h"
 #include "shell/paths.h"
 #include "shell/reader.h"
@@ -97,7 +98,10 @@ public:
         const QString name = value.toString();
         if (name == rows.display(index.row())) return false;
         const QByteArray path = shell::joinPath(folder, rows.name(index.row()));
-        const QByteArray newPath = controls::renameInPlace(path, name, this);
+        const QByteArray newPath =
+            controls::renameInPlace(path, name, this, [this](const QByteArray& late) {
+                if (renamed) renamed(shell::fileName(late));
+            });
         if (newPath.isEmpty()) return false;
         if (renamed) renamed(shell::fileName(newPath));
         return true;
@@ -162,10 +166,9 @@ public:
         rows.setType(row, type);
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     }
-    // Its size, time and mode as they are now; false when they are as read.
-    bool restat(int row) {
-        struct stat st;
-        if (::stat(shell::joinPath(folder, rows.name(row)).constData(), &st) != 0) return false;
+    // Its size, time and mode as they are now (`st`, looked at off the UI
+    // thread); false when they are as read.
+    bool restat(int row, const struct stat& st) {
         const shell::Row& was = rows.at(row);
         shell::Row now = was;
         now.setStat(st);
@@ -702,8 +705,7 @@ void ShellList::goUp() {
 void ShellList::openSelected() {
     const int sel = selectedIndex();
     if (sel < 0 || !m_place.hasPath()) return;
-    const shell::LaunchOutcome opened = shell::openWithDefault(itemPath(sel));
-    if (!opened) throw std::runtime_error(opened.message.toStdString());
+    shell::openSoon(itemPath(sel), this);
 }
 
 void ShellList::setWatching(bool on) {
@@ -826,10 +828,45 @@ void ShellList::onWatchedGone() {
 // Files written, touched or chmod-ed: their rows change in place, the
 // selection and the rest of the list stay.
 void ShellList::onItemsChanged(const QList<QByteArray>& names) {
-    for (const QByteArray& name : names) {
-        const int row = m_model->rowOf(name);
-        if (row >= 0) m_model->restat(row);
-    }
+    restat(names);
+}
+
+namespace {
+
+struct Looked {
+    QByteArray name;
+    bool ok = false;
+    struct stat st {};
+};
+
+} // namespace
+
+// The items are looked at as a job; their rows change when it answers, if
+// the list still shows their folder.
+void ShellList::restat(const QList<QByteArray>& names) {
+    if (names.isEmpty() || !m_place.hasPath()) return;
+    const QByteArray folder = m_place.path;
+    m_restat = shell::runJob(
+        folder, this,
+        [folder, names] {
+            shell::offUiThread("stat");
+            std::vector<Looked> out;
+            out.reserve(size_t(names.size()));
+            for (const QByteArray& name : names) {
+                Looked l;
+                l.name = name;
+                l.ok = ::stat(shell::joinPath(folder, name).constData(), &l.st) == 0;
+                out.push_back(std::move(l));
+            }
+            return out;
+        },
+        [this, folder](const std::vector<Looked>& looked) {
+            if (m_model->folder != folder) return;
+            for (const Looked& l : looked) {
+                const int row = l.ok ? m_model->rowOf(l.name) : -1;
+                if (row >= 0) m_model->restat(row, l.st);
+            }
+        });
 }
 
 // Where the kernel cannot watch the folder: the rows on screen are looked at.
@@ -841,8 +878,10 @@ void ShellList::recheckShown() {
     const QModelIndex last = v->indexAt(area.bottomRight());
     const int from = first.isValid() ? first.row() : 0;
     const int to = last.isValid() ? last.row() : qMin(count() - 1, from + 1000);
+    QList<QByteArray> names;
     for (int row = from; row <= to && row < count(); ++row)
-        m_model->restat(row);
+        names.append(m_model->rows.name(row).toByteArray());
+    restat(names);
 }
 
 void ShellList::onMountRemoved(const QByteArray& path) {
@@ -855,11 +894,15 @@ void ShellList::onMountRemoved(const QByteArray& path) {
 void ShellList::setBusy(bool on) {
     // A list not on the screen reads without the busy pointer: nobody waits
     // for it (the main window's reads the desktop while the splash is up,
-    // and setting a pointer over the splash loads the cursor theme).
-    if (!on || !isVisible())
-        m_busy.reset();
-    else if (!m_busy)
-        m_busy.emplace();
+    // and setting a pointer over the splash loads the cursor theme). It is
+    // the list's own: the rest of the program goes on working meanwhile.
+    const bool busy = on && isVisible();
+    if (busy == m_busy) return;
+    m_busy = busy;
+    if (busy)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
 }
 
 void ShellList::showEvent(QShowEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
 // The file list: the non-folder items of one folder in four view styles,
 // read on a worker thread into a flat model.
-#include "controls/busycursor.h"
 #include "controls/dragdrop.h"
+#include "shell/jobs.h"
 #include "shell/places.h"
 #include "shell/rows.h"
 #include <QWidget>
@@ -62,8 +62,8 @@ public:
     void reread();
     // Goes to the parent folder (nothing at the desktop); raises placeChanged.
     void goUp();
-    // Opens the selected file with its default application; throws
-    // std::runtime_error with the text for the error box when it cannot.
+    // Opens the selected file with its default application, as a job; what
+    // keeps it from opening reaches the error box when the job answers.
     void openSelected();
 
     void setWatching(bool on);
@@ -114,6 +114,7 @@ private:
     void onMountRemoved(const QByteArray& path);
     void onItemsChanged(const QList<QByteArray>& names);
     void recheckShown();
+    void restat(const QList<QByteArray>& names);
     void applyStyle();
     void applyColumns();
     void holdModel(QAbstractItemView* view, bool on);
@@ -141,9 +142,9 @@ private:
     bool m_grid = false;
     bool m_watching = true;
     bool m_reading = false;
-    bool m_again = false;                       // the read replaces the items at its end
-    bool m_rereadAfterEdit = false;             // a re-read waits for the name being typed
-    std::optional<controls::BusyCursor> m_busy; // while a read runs and the list is shown
+    bool m_again = false;           // the read replaces the items at its end
+    bool m_rereadAfterEdit = false; // a re-read waits for the name being typed
+    bool m_busy = false;            // the busy pointer: while a read runs and the list is shown
     // Cells and columns are measured in the list's font, which is loaded for
     // the first window on the screen: a list never shown waits for them.
     bool m_shown = false;
@@ -152,4 +153,5 @@ private:
     shell::Rows m_next;                        // a re-read's rows until it ends
     QByteArray m_keepName;                     // item to select again after a re-read
     controls::DropReader m_drops;
+    shell::Job m_restat;
 };

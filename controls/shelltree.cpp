@@ -193,7 +193,12 @@ public:
         if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
         const QString name = value.toString();
         if (name == node(index)->place.display) return false;
-        const QByteArray renamed = controls::renameInPlace(node(index)->place.path, name, this);
+        const QPersistentModelIndex at(index);
+        const QByteArray renamed = controls::renameInPlace(node(index)->place.path, name, this,
+                                                           [this, at](const QByteArray& late) {
+                                                               if (at.isValid() && followRename)
+                                                                   followRename(at, late);
+                                                           });
         if (renamed.isEmpty()) return false;
         if (followRename) followRename(index, renamed);
         return true;
@@ -482,7 +487,7 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
     // Over the tree only: the rest of the window goes on working meanwhile.
     m_model->busy = [this](bool on) {
         if (on)
-            viewport()->setCursor(Qt::BusyCursor);
+            viewport()->setCursor(Qt::WaitCursor);
         else
             viewport()->unsetCursor();
     };

@@ -1,4 +1,5 @@
 #include "forms/formkit.h"
+#include "fileops/fileops.h"
 
 #include "controls/accessible.h"
 #include "look/pictures.h"
@@ -7,6 +8,8 @@
 namespace formkit {
 
 void prepareApplication() {
+    // The thread that runs the windows never waits on a disk.
+    fileops::guardThisThread();
     look::installLook();
     installAccessibility();
 }

@@ -1,4 +1,5 @@
 #include "shell/drop.h"
+#include "shell/jobs.h"
 #include "shell/paths.h"
 #include "shell/places.h"
 
@@ -46,6 +47,7 @@ bool movableAt(const QByteArray& path, const struct stat& st, const QByteArray& 
 } // namespace
 
 bool movable(const QByteArray& path) {
+    offUiThread("movable");
     const QByteArray parent = parentPath(path);
     struct stat st;
     if (parent.isEmpty() || ::lstat(path.constData(), &st) != 0) return false;
@@ -53,6 +55,7 @@ bool movable(const QByteArray& path) {
 }
 
 DropPlan planDrop(const QList<QByteArray>& items, const QByteArray& folder) {
+    offUiThread("planDrop");
     DropPlan plan;
     const QByteArray into = realPath(folder);
     struct stat at;

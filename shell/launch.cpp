@@ -2,12 +2,14 @@
 // they come before any Qt header.
 #include <gio/gio.h>
 
+#include "shell/jobs.h"
 #include "shell/launch.h"
 #include "shell/paths.h"
 #include "shell/reasons.h"
 
 #include <cerrno>
 #include <memory>
+#include <stdexcept>
 
 namespace shell {
 
@@ -61,6 +63,7 @@ QString launchReason(const GError* error, const QString& app) {
 } // namespace
 
 LaunchOutcome openWithDefault(const QByteArray& path) {
+    offUiThread("openWithDefault");
     // A GFile made from the bytes: GIO keeps them as they are.
     GRef<GFile> file(g_file_new_for_path(path.constData()));
     GError* raw = nullptr;
@@ -77,6 +80,14 @@ LaunchOutcome openWithDefault(const QByteArray& path) {
             path, launchReason(error.get(), QString::fromUtf8(g_app_info_get_name(app.get()))))};
     }
     return {};
+}
+
+void openSoon(const QByteArray& path, QObject* context) {
+    runJob(
+        path, context, [path] { return openWithDefault(path).message; },
+        [](const QString& failure) {
+            if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
+        });
 }
 
 } // namespace shell

@@ -2,6 +2,7 @@
 // Opening a file with the default application for its type, from the path's
 // own bytes, so that a name that is not UTF-8 opens too.
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 namespace shell {
@@ -15,5 +16,10 @@ struct LaunchOutcome {
 // on the file. The message names the file and says why it did not open:
 // «Не удалось открыть «Отчёт.txt»: нет программы для файлов этого типа».
 LaunchOutcome openWithDefault(const QByteArray& path);
+
+// openWithDefault() as a job (GIO looks at the file to find its type); a
+// failure is thrown on `context`'s thread as std::runtime_error with the
+// message, for the error box.
+void openSoon(const QByteArray& path, QObject* context);
 
 } // namespace shell

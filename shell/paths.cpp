@@ -1,4 +1,5 @@
 #include "shell/paths.h"
+#include "shell/jobs.h"
 
 #include <QStringDecoder>
 #include <unicode/ustring.h>
@@ -100,6 +101,7 @@ QByteArray joinPath(QByteArrayView folder, QByteArrayView name) {
 }
 
 QByteArray realPath(const QByteArray& path) {
+    offUiThread("realpath");
     char buf[PATH_MAX];
     return ::realpath(path.constData(), buf) ? QByteArray(buf) : QByteArray();
 }

@@ -1,5 +1,6 @@
 #include "shell/trash.h"
 #include "shell/clipboard.h"
+#include "shell/jobs.h"
 #include "shell/naming.h"
 #include "shell/paths.h"
 #include "shell/reasons.h"
@@ -36,6 +37,7 @@ TrashOutcome failed(int error, const QString& name) {
 } // namespace
 
 DeleteOutcome deleteForGood(const QByteArray& path) {
+    offUiThread("deleteForGood");
     const QByteArray name = fileName(path);
     const QString shown = decodeName(name.isEmpty() ? path : name);
     const fileops::Result r = fileops::removeAll(path.toStdString());
@@ -58,6 +60,7 @@ QByteArray homeTrashPath() {
 }
 
 TrashOutcome moveToTrash(const QByteArray& path) {
+    offUiThread("moveToTrash");
     const QByteArray name = fileName(path);
     const QString shown = decodeName(name.isEmpty() ? path : name);
     struct stat st;

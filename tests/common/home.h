@@ -3,7 +3,10 @@
 // config and Trash), set up before the application object exists, scratch
 // folders, and small helpers that make and read files on their exact bytes
 // (names need not be UTF-8, so nothing here goes through QString).
+#include "fileops/fileops.h"
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,6 +188,9 @@ private:
     int main(int argc, char** argv) {                                                              \
         fx::Home home;                                                                             \
         App app(argc, argv);                                                                       \
+        /* A test with windows runs them as the program does: a disk call */                       \
+        /* on their thread ends it. */                                                             \
+        if (app.inherits("QGuiApplication")) fileops::guardThisThread();                           \
         __VA_ARGS__;                                                                               \
         TestClass t;                                                                               \
         return QTest::qExec(&t, argc, argv);                                                       \

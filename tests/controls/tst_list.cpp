@@ -4,6 +4,7 @@
 #include "shell/columns.h"
 #include "shell/paths.h"
 #include "shell/types.h"
+#include "tests/common/errors.h"
 #include "tests/common/home.h"
 
 #include <QApplication>
@@ -285,15 +286,13 @@ private slots:
         QTest::mouseDClick(list.listView()->viewport(), Qt::LeftButton, {}, r.center());
         QTRY_COMPARE(fx::recorded(log), (QList<QByteArray>{dir + "/" + odd, dir + "/" + odd}));
 
+        // Told in the error box once GIO, off the UI thread, has answered.
         list.setSelectedIndex(1);
-        try {
-            list.openSelected();
-            QFAIL("a file no program takes opened");
-        } catch (const std::runtime_error& e) {
-            QCOMPARE(QString::fromUtf8(e.what()),
-                     QStringLiteral("Не удалось открыть «яя.tvdata»: нет программы для файлов "
-                                    "этого типа"));
-        }
+        fx::CatchingApp::errors().clear();
+        list.openSelected();
+        QTRY_COMPARE(fx::CatchingApp::errors(),
+                     QStringList(QStringLiteral("Не удалось открыть «яя.tvdata»: нет программы для "
+                                                "файлов этого типа")));
     }
 
     void viewStyles_data() {
@@ -798,5 +797,5 @@ private slots:
     }
 };
 
-FX_TEST_MAIN(TestList, QApplication, look::installLook())
+FX_TEST_MAIN(TestList, fx::CatchingApp, look::installLook())
 #include "tst_list.moc"

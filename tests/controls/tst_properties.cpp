@@ -13,6 +13,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -29,6 +30,13 @@ void setTimes(const QByteArray& path, const QDateTime& modified, const QDateTime
 QString ownerName() {
     const passwd* pw = ::getpwuid(::getuid());
     return QString::fromLocal8Bit(pw ? pw->pw_name : "") + QStringLiteral(" (%1)").arg(::getuid());
+}
+
+// What the shell reads of an item, read off this thread as the window does.
+shell::ItemInfo infoOf(const QByteArray& path) {
+    shell::ItemInfo info;
+    std::thread([&] { info = shell::itemInfo(path); }).join();
+    return info;
 }
 
 // The figures come when the item's disk answers.
@@ -97,7 +105,7 @@ private slots:
         QCOMPARE(window.captions(), (QStringList{"Имя", "Тип", "Расположение", "Размер", "Изменён",
                                                  "Открыт", "Владелец", "Группа", "Права"}));
         QCOMPARE(window.field("Имя"), QStringLiteral("При.txt")); // Windows-1251 bytes
-        QCOMPARE(window.field("Тип"), shell::typeText(shell::itemInfo(path)));
+        QCOMPARE(window.field("Тип"), shell::typeText(infoOf(path)));
         QVERIFY(!window.field("Тип").isEmpty());
         QCOMPARE(window.field("Расположение"), QString::fromUtf8(dir));
         QCOMPARE(window.field("Размер"), QStringLiteral("3000 байт (2,9 КБ)"));
@@ -126,7 +134,7 @@ private slots:
         const qint64 linkSize = QByteArray("/nonexistent-target").size();
         QCOMPARE(window.field("Размер"), shell::sizeText(2030 + linkSize));
         QCOMPARE(window.field("Содержит"), QStringLiteral("4 файла, 2 папки"));
-        QCOMPARE(window.field("Тип"), shell::typeText(shell::itemInfo(dir)));
+        QCOMPARE(window.field("Тип"), shell::typeText(infoOf(dir)));
         QVERIFY(!window.counting());
     }
 
