@@ -24,7 +24,14 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
 
 Result openFolder(const std::string& folder, Fd& fd) {
     fd.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd && errno == EACCES) fd.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return fd ? Result{} : lastError();
+}
+
+int syncFolder(int dir, int onSameDisk) {
+    if (::fsync(dir) == 0) return 0;
+    if (errno != EBADF) return errno;
+    return ::syncfs(onSameDisk) == 0 ? 0 : errno; // opened for its names only
 }
 
 Result checkFree(int dir, const std::string& name) {
@@ -32,6 +39,21 @@ Result checkFree(int dir, const std::string& name) {
     struct stat st;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return failure(EEXIST);
     return errno == ENOENT ? Result{} : lastError();
+}
+
+Result Naming::firstFree(int dir) {
+    for (;;) {
+        Result r = checkFree(dir, name_);
+        if (r.error != EEXIST || name_.empty() || name_ == "." || name_ == ".." || !next())
+            return r;
+    }
+}
+
+bool Naming::next() {
+    constexpr int Tries = 10000;
+    if (!batch_ || !batch_->rename || n_ >= Tries) return false;
+    name_ = batch_->rename(first_, folder_, ++n_);
+    return !name_.empty();
 }
 
 Stamp Stamp::of(const struct stat& st) {
@@ -62,6 +84,11 @@ bool Tracker::cancelled() const {
 void Tracker::start(std::uint64_t bytes, std::uint64_t items) {
     p_ = {0, bytes, 0, items};
     report(true);
+}
+
+void Tracker::grow(std::uint64_t bytes, std::uint64_t items) {
+    p_.bytesTotal += bytes;
+    p_.itemsTotal += items;
 }
 
 void Tracker::addBytes(std::uint64_t n) {
@@ -105,8 +132,7 @@ int renameNoReplace(int fromDir, const char* from, int toDir, const char* to, co
             if (::unlinkat(fromDir, from, 0) == 0) return 0;
             const int error = errno;
             struct stat now;
-            if (::fstatat(toDir, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
-                now.st_dev == st.st_dev)
+            if (::fstatat(toDir, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(now, st))
                 ::unlinkat(toDir, to, 0);
             return error;
         }
@@ -131,8 +157,8 @@ int renameNoReplace(int fromDir, const char* from, int toDir, const char* to, co
         ::unlinkat(toDir, to, AT_REMOVEDIR);
     } else {
         struct stat now;
-        if (::fstatat(toDir, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == claim.st_ino &&
-            now.st_dev == claim.st_dev && now.st_size == 0)
+        if (::fstatat(toDir, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(now, claim) &&
+            now.st_size == 0)
             ::unlinkat(toDir, to, 0);
     }
     return error == ENOTEMPTY ? EEXIST : error;
@@ -143,10 +169,10 @@ bool inside(int dir, const struct stat& folder) {
     for (int depth = 0; at && depth < 4096; ++depth) {
         struct stat st, upSt;
         if (::fstat(at.get(), &st) != 0) return false;
-        if (st.st_dev == folder.st_dev && st.st_ino == folder.st_ino) return true;
+        if (sameInode(st, folder)) return true;
         Fd up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!up || ::fstat(up.get(), &upSt) != 0) return false;
-        if (upSt.st_dev == st.st_dev && upSt.st_ino == st.st_ino) return false; // the root
+        if (sameInode(upSt, st)) return false; // the root
         at = std::move(up);
     }
     return false;
@@ -161,8 +187,7 @@ namespace {
 // Removes what this operation published, if it is still there unchanged.
 void withdraw(int dir, const std::string& name, const struct stat& made) {
     struct stat now;
-    if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == made.st_dev &&
-        now.st_ino == made.st_ino) {
+    if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(now, made)) {
         ::unlinkat(dir, name.c_str(), 0);
         ::fsync(dir);
     }
@@ -184,130 +209,271 @@ Result openRegular(int dir, const char* name, bool follow, bool move, Fd& fd, st
     return {};
 }
 
-// A copy of the open regular file `in` published in `dir` as `name`. A move
-// makes it durable and keeps the owner.
-Result copyFileAt(int in, const struct stat& st, int dir, const std::string& name,
-                  const std::string& dest, const std::string& source, Tracker& t, bool move,
-                  struct stat& made) {
-    const Seam& seam = t.seam();
-    t.start(static_cast<std::uint64_t>(st.st_size), 1);
-    StagedFile staged(dir);
-    if (Result r = staged.create(seam); !r) return r;
-    const int out = staged.fd();
-    if (Result r = copyContents(in, out, st, t, source); !r) return r;
-    if (Result r = copyUserAttributes(in, out); !r) return r;
-    if (Result r = setAttributes(out, st, move); !r) return r;
-    if (::fstat(out, &made) != 0) return lastError();
-    if (move && ::fsync(out) != 0) return lastError();
-    if (t.cancelled()) return failure(ECANCELED);
-    if (seam.beforeCommit) seam.beforeCommit(dest);
-    if (Result r = staged.publish(name, seam); !r) return r;
-    if (move && ::fsync(dir) != 0) {
-        const Result r = lastError();
-        withdraw(dir, name, made);
-        return r;
-    }
-    t.addItem();
-    return {};
-}
+// One item of a batch as the count found it.
+struct Planned {
+    const Item* item;
+    std::string name;    // its own name at the source
+    Fd from;             // the folder it lies in
+    struct stat st;      // the item itself (what a followed link points to)
+    bool follow = false; // a link copied as what it points to
+    bool across = false; // a move that copies
+    Totals totals;
+};
 
-// A link made anew in `dir` as `name`: created under its final name at once,
-// which never replaces anything and is never half made.
-Result copyLinkAt(int fromDir, const char* from, const struct stat& st, int dir,
-                  const std::string& name, const std::string& dest, Tracker& t, bool move,
-                  struct stat& made) {
-    t.start(0, 1);
-    std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-    for (;;) {
-        const ssize_t n = ::readlinkat(fromDir, from, target.data(), target.size());
-        if (n < 0) return lastError();
-        if (static_cast<size_t>(n) < target.size()) {
-            target.resize(static_cast<size_t>(n));
-            break;
+class Transfer {
+public:
+    Transfer(const Batch& batch, Tracker& t) : b_(batch), t_(t) {}
+
+    BatchResult run() {
+        BatchResult out;
+        if (Result r = checkPath(b_.folder); !r) return failed(out, r, 0);
+        if (Result r = openFolder(b_.folder, dir_); !r) return failed(out, r, 0);
+        if (::fstat(dir_.get(), &dirSt_) != 0) return failed(out, lastError(), 0);
+
+        // Everything is looked at and counted before anything is done.
+        std::vector<Planned> plan(b_.items.size());
+        Totals all;
+        for (size_t i = 0; i < plan.size(); ++i) {
+            if (Result r = look(b_.items[i], plan[i]); !r) return failed(out, r, i);
+            all.bytes += plan[i].totals.bytes;
+            all.items += plan[i].totals.items;
         }
-        target.resize(target.size() * 2);
-    }
-    if (t.cancelled()) return failure(ECANCELED);
-    if (t.seam().beforeCommit) t.seam().beforeCommit(dest);
-    if (::symlinkat(target.c_str(), dir, name.c_str()) != 0) return lastError();
-    if (move)
-        std::ignore = ::fchownat(dir, name.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    std::ignore = ::utimensat(dir, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
-    if (::fstatat(dir, name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
-    if (move && ::fsync(dir) != 0) {
-        const Result r = lastError();
-        withdraw(dir, name, made);
-        return r;
-    }
-    t.addItem();
-    return {};
-}
-
-// The move across file systems: a durable copy first, the source last.
-Result moveAcross(const std::string& source, const struct stat& own, const std::string& dest,
-                  Tracker& t) {
-    const auto [sourceFolder, sourceName] = splitPath(source);
-    const auto [destFolder, destName] = splitPath(dest);
-    Fd sourceDir, destDir;
-    if (Result r = openFolder(sourceFolder, sourceDir); !r) return r;
-    if (Result r = openFolder(destFolder, destDir); !r) return r;
-    if (t.options().tidy) tidy(destDir.get());
-    if (Result r = checkFree(destDir.get(), destName); !r) return r;
-    // Spare a long copy that could never be completed by removing the source.
-    if (::faccessat(sourceDir.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) return lastError();
-
-    if (S_ISDIR(own.st_mode)) {
-        Fd in(::openat(sourceDir.get(), sourceName.c_str(),
-                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st;
-        if (!in || ::fstat(in.get(), &st) != 0) return lastError();
-        TreeRecord record;
-        if (Result r = copyTree(in.get(), st, source, destDir.get(), destName, dest, t, &record);
-            !r)
-            return r;
-        Result out;
-        if (const int error = removeCopied(sourceDir.get(), sourceName, record, out.kept))
-            out.error = error;
-        else if (!out.kept.empty())
-            out.error = Changed;
-        std::ignore = ::fsync(sourceDir.get());
-        t.finish();
+        t_.start(all.bytes, all.items);
+        // What killed runs left goes first, once: it could hold the names wanted.
+        if (std::any_of(plan.begin(), plan.end(),
+                        [this](const Planned& p) { return !b_.move || p.across; }))
+            tidy(dir_.get());
+        for (size_t i = 0; i < plan.size(); ++i) {
+            std::string placed;
+            Result r = one(plan[i], placed);
+            if (!placed.empty()) out.placed.push_back(destinationPath(b_.folder, placed));
+            if (!r) return failed(out, r, i);
+        }
+        t_.finish();
         return out;
     }
 
-    struct stat made, read = own;
-    if (S_ISLNK(own.st_mode)) {
-        if (Result r = copyLinkAt(sourceDir.get(), sourceName.c_str(), own, destDir.get(), destName,
-                                  dest, t, true, made);
-            !r)
+private:
+    static BatchResult& failed(BatchResult& out, Result r, size_t index) {
+        out.result = std::move(r);
+        out.index = index;
+        return out;
+    }
+
+    Result look(const Item& item, Planned& p) {
+        p.item = &item;
+        if (Result r = checkPath(item.source); !r) return r;
+        const auto [parent, name] = splitPath(item.source);
+        p.name = name;
+        if (Result r = openFolder(parent, p.from); !r) return r;
+        if (::fstatat(p.from.get(), name.c_str(), &p.st, AT_SYMLINK_NOFOLLOW) != 0)
+            return lastError();
+        p.follow = !b_.move && item.followLink && S_ISLNK(p.st.st_mode);
+        if (p.follow && ::fstatat(p.from.get(), name.c_str(), &p.st, 0) != 0) return lastError();
+        const mode_t type = p.st.st_mode & S_IFMT;
+        if (type != S_IFREG && type != S_IFDIR && type != S_IFLNK) return failure(SpecialFile);
+        const bool folder = type == S_IFDIR;
+        if (folder && inside(dir_.get(), p.st)) return failure(IntoItself);
+        p.across = b_.move && p.st.st_dev != dirSt_.st_dev;
+        if (b_.move && !p.across) {
+            p.totals = {0, 1}; // a rename
+            return {};
+        }
+        return count(p);
+    }
+
+    Result count(Planned& p) {
+        // Spare a long copy that could never be completed by removing the source.
+        if (p.across && ::faccessat(p.from.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+            return lastError();
+        p.totals = {0, 1};
+        if (S_ISREG(p.st.st_mode)) p.totals.bytes = static_cast<std::uint64_t>(p.st.st_size);
+        if (!S_ISDIR(p.st.st_mode)) return {};
+        const Fd in = openItemFolder(p);
+        if (!in) return lastError();
+        return countTree(in.get(), b_.move, p.totals, t_);
+    }
+
+    Fd openItemFolder(const Planned& p) const {
+        return Fd(::openat(p.from.get(), p.name.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | (p.follow ? 0 : O_NOFOLLOW)));
+    }
+
+    Result one(Planned& p, std::string& placed) {
+        if (t_.cancelled()) return failure(ECANCELED);
+        const std::string wanted = p.item->name.empty() ? p.name : p.item->name;
+        Naming naming(wanted, S_ISDIR(p.st.st_mode), &b_);
+        if (b_.move && !p.across) {
+            if (Result r = rename(p, naming, placed); r.error != EXDEV) return r;
+            // One file system under two mounts: copied after all.
+            p.across = true;
+            const Totals before = p.totals;
+            if (Result r = count(p); !r) return r;
+            t_.grow(p.totals.bytes, p.totals.items - before.items);
+        }
+        if (Result r = naming.firstFree(dir_.get()); !r) return r;
+        return b_.move ? moveAcross(p, naming, placed) : copy(p, naming, placed);
+    }
+
+    void beforeCommit(const Naming& naming) const {
+        if (t_.seam().beforeCommit)
+            t_.seam().beforeCommit(destinationPath(b_.folder, naming.name()));
+    }
+
+    Result rename(const Planned& p, Naming& naming, std::string& placed) {
+        if (Result r = naming.firstFree(dir_.get()); !r) return r;
+        beforeCommit(naming);
+        if (t_.cancelled()) return failure(ECANCELED);
+        const int error = publishNamed(naming, [&](const std::string& name) {
+            return renameNoReplace(p.from.get(), p.name.c_str(), dir_.get(), name.c_str(),
+                                   t_.seam());
+        });
+        if (error) return failure(error);
+        placed = naming.name();
+        t_.addItem();
+        return {};
+    }
+
+    Result copy(const Planned& p, Naming& naming, std::string& placed) {
+        struct stat made;
+        if (S_ISDIR(p.st.st_mode)) {
+            const Fd in = openItemFolder(p);
+            struct stat st;
+            if (!in || ::fstat(in.get(), &st) != 0) return lastError();
+            if (!sameInode(st, p.st)) return failure(ENOENT); // replaced since it was counted
+            if (Result r = copyTree(in.get(), p.item->source, dir_.get(), naming, b_.folder, t_,
+                                    nullptr, made);
+                !r)
+                return r;
+        } else if (Result r = copyFile(p, naming, false, made); !r) {
             return r;
-    } else {
+        }
+        placed = naming.name();
+        return {};
+    }
+
+    // A file or a link into the destination folder; a move makes it durable.
+    Result copyFile(const Planned& p, Naming& naming, bool move, struct stat& made) {
+        if (S_ISLNK(p.st.st_mode)) return copyLink(p, naming, move, made);
         Fd in;
-        if (Result r = openRegular(sourceDir.get(), sourceName.c_str(), false, true, in, read); !r)
+        struct stat st;
+        if (Result r = openRegular(p.from.get(), p.name.c_str(), p.follow, move, in, st); !r)
             return r;
-        if (Result r =
-                copyFileAt(in.get(), read, destDir.get(), destName, dest, source, t, true, made);
-            !r)
+        StagedFile staged(dir_.get());
+        if (Result r = staged.create(t_.seam()); !r) return r;
+        const int out = staged.fd();
+        if (Result r = copyContents(in.get(), out, st, t_, p.item->source); !r) return r;
+        if (Result r = copyUserAttributes(in.get(), out); !r) return r;
+        if (Result r = setAttributes(out, st, move); !r) return r;
+        if (::fstat(out, &made) != 0) return lastError();
+        if (move && ::fsync(out) != 0) return lastError();
+        if (t_.cancelled()) return failure(ECANCELED);
+        beforeCommit(naming);
+        if (Result r = staged.publish(naming, t_.seam()); !r) return r;
+        if (move && syncFolder(dir_.get(), out) != 0) {
+            const Result r = lastError();
+            withdraw(dir_.get(), naming.name(), made);
             return r;
+        }
+        t_.addItem();
+        return {};
     }
-    // Remove the source only if its name still holds the file as it was read.
-    struct stat now;
-    if (::fstatat(sourceDir.get(), sourceName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !Stamp::of(read).matches(now)) {
-        withdraw(destDir.get(), destName, made);
-        return failure(Changed);
+
+    // A link made anew: created under its final name at once, which never
+    // replaces anything and is never half made.
+    Result copyLink(const Planned& p, Naming& naming, bool move, struct stat& made) {
+        const struct stat& st = p.st;
+        std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
+        for (;;) {
+            const ssize_t n =
+                ::readlinkat(p.from.get(), p.name.c_str(), target.data(), target.size());
+            if (n < 0) return lastError();
+            if (static_cast<size_t>(n) < target.size()) {
+                target.resize(static_cast<size_t>(n));
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        if (t_.cancelled()) return failure(ECANCELED);
+        beforeCommit(naming);
+        const int dir = dir_.get();
+        if (const int error = publishNamed(naming, [&](const std::string& name) {
+                return ::symlinkat(target.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
+            }))
+            return failure(error);
+        const char* name = naming.name().c_str();
+        if (move) std::ignore = ::fchownat(dir, name, st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        std::ignore = ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW);
+        if (::fstatat(dir, name, &made, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
+        if (move && ::fsync(dir) != 0 && errno != EBADF) {
+            const Result r = lastError();
+            withdraw(dir, naming.name(), made);
+            return r;
+        }
+        t_.addItem();
+        return {};
     }
-    if (::unlinkat(sourceDir.get(), sourceName.c_str(), 0) != 0) {
-        const Result r = lastError();
-        withdraw(destDir.get(), destName, made);
-        return r;
+
+    // The move across file systems: a durable copy first, the source last.
+    // A copy that arrived is never taken back unless the source is still
+    // there as it was read: it may be the only one.
+    Result moveAcross(Planned& p, Naming& naming, std::string& placed) {
+        const int from = p.from.get();
+        const char* name = p.name.c_str();
+        if (S_ISDIR(p.st.st_mode)) {
+            const Fd in = openItemFolder(p);
+            struct stat st, made;
+            if (!in || ::fstat(in.get(), &st) != 0) return lastError();
+            if (!sameInode(st, p.st)) return failure(ENOENT); // replaced since it was counted
+            TreeRecord record;
+            if (Result r = copyTree(in.get(), p.item->source, dir_.get(), naming, b_.folder, t_,
+                                    &record, made);
+                !r)
+                return r;
+            placed = naming.name();
+            Result out;
+            if (const int error = removeCopied(from, p.name, record, out.kept))
+                out.error = error;
+            else if (!out.kept.empty())
+                out.error = Changed;
+            std::ignore = ::fsync(from);
+            return out;
+        }
+        struct stat made;
+        if (Result r = copyFile(p, naming, true, made); !r) return r;
+        placed = naming.name();
+        // The source goes only if its name still holds the item as it was read.
+        struct stat now;
+        if (::fstatat(from, name, &now, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) return failure(SourceGone);
+            Result r = lastError();
+            r.kept = {{}};
+            return r;
+        }
+        if (!Stamp::of(p.st).matches(now)) {
+            Result r = failure(Changed);
+            r.kept = {{}};
+            return r;
+        }
+        if (::unlinkat(from, name, 0) != 0) {
+            if (errno == ENOENT) return failure(SourceGone);
+            const Result r = lastError();
+            // The source is there as it was: the copy is not needed.
+            withdraw(dir_.get(), naming.name(), made);
+            placed.clear();
+            return r;
+        }
+        // The move is complete; a failed sync here could at worst bring the source back.
+        std::ignore = ::fsync(from);
+        return {};
     }
-    // The move is complete; a failed sync here could at worst bring the source back.
-    std::ignore = ::fsync(sourceDir.get());
-    t.finish();
-    return {};
-}
+
+    const Batch& b_;
+    Tracker& t_;
+    Fd dir_;
+    struct stat dirSt_ {};
+};
 
 } // namespace
 
@@ -324,71 +490,33 @@ std::string destinationPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
-Result copy(const std::string& source, const std::string& dest, const Options& options) {
+BatchResult transfer(const Batch& batch, const Options& options) {
+    Tracker t(options);
+    return Transfer(batch, t).run();
+}
+
+namespace {
+
+Result single(const std::string& source, const std::string& dest, const Options& options,
+              bool move) {
     if (Result r = checkPath(source); !r) return r;
     if (Result r = checkPath(dest); !r) return r;
-    Tracker t(options);
-    struct stat own, st;
-    if (::lstat(source.c_str(), &own) != 0) return lastError();
-    const bool follow = S_ISLNK(own.st_mode) && options.followLink;
-    if (follow && ::stat(source.c_str(), &own) != 0) return lastError();
-    st = own;
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))
-        return failure(SpecialFile);
     const auto [folder, name] = splitPath(dest);
-    Fd dir;
-    if (Result r = openFolder(folder, dir); !r) return r;
-    if (options.tidy) tidy(dir.get());
-    if (Result r = checkFree(dir.get(), name); !r) return r;
+    Batch batch;
+    batch.items = {{source, name, options.followLink}};
+    batch.folder = folder;
+    batch.move = move;
+    return transfer(batch, options).result;
+}
 
-    struct stat made;
-    if (S_ISREG(st.st_mode)) {
-        Fd in;
-        if (Result r = openRegular(AT_FDCWD, source.c_str(), follow, false, in, st); !r) return r;
-        if (Result r = copyFileAt(in.get(), st, dir.get(), name, dest, source, t, false, made); !r)
-            return r;
-    } else if (S_ISLNK(st.st_mode)) {
-        if (Result r =
-                copyLinkAt(AT_FDCWD, source.c_str(), st, dir.get(), name, dest, t, false, made);
-            !r)
-            return r;
-    } else {
-        Fd in(
-            ::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
-        if (!in || ::fstat(in.get(), &st) != 0) return lastError();
-        if (inside(dir.get(), st)) return failure(IntoItself);
-        if (Result r = copyTree(in.get(), st, source, dir.get(), name, dest, t, nullptr); !r)
-            return r;
-    }
-    t.finish();
-    return {};
+} // namespace
+
+Result copy(const std::string& source, const std::string& dest, const Options& options) {
+    return single(source, dest, options, false);
 }
 
 Result move(const std::string& source, const std::string& dest, const Options& options) {
-    if (Result r = checkPath(source); !r) return r;
-    if (Result r = checkPath(dest); !r) return r;
-    Tracker t(options);
-    struct stat own;
-    if (::lstat(source.c_str(), &own) != 0) return lastError();
-    if (!S_ISREG(own.st_mode) && !S_ISDIR(own.st_mode) && !S_ISLNK(own.st_mode))
-        return failure(SpecialFile);
-    const auto [folder, name] = splitPath(dest);
-    Fd dir;
-    if (Result r = openFolder(folder, dir); !r) return r;
-    if (S_ISDIR(own.st_mode) && inside(dir.get(), own)) return failure(IntoItself);
-    struct stat there;
-    if (::fstat(dir.get(), &there) != 0) return lastError();
-    if (there.st_dev != own.st_dev) return moveAcross(source, own, dest, t);
-
-    t.start(0, 1);
-    if (t.seam().beforeCommit) t.seam().beforeCommit(dest);
-    const int error = renameNoReplace(AT_FDCWD, source.c_str(), dir.get(), name.c_str(), t.seam());
-    // One file system under two mounts still needs the copy.
-    if (error == EXDEV) return moveAcross(source, own, dest, t);
-    if (error) return failure(error);
-    t.addItem();
-    t.finish();
-    return {};
+    return single(source, dest, options, true);
 }
 
 Result remove(const std::string& path, const Options& options) {
@@ -399,6 +527,7 @@ Result remove(const std::string& path, const Options& options) {
     if (S_ISDIR(own.st_mode)) return failure(EISDIR);
     if (!S_ISREG(own.st_mode) && !S_ISLNK(own.st_mode)) return failure(SpecialFile);
     t.start(0, 1);
+    if (t.cancelled()) return failure(ECANCELED);
     if (t.seam().beforeCommit) t.seam().beforeCommit(path);
     if (::unlink(path.c_str()) != 0) return lastError();
     t.addItem();
@@ -413,6 +542,7 @@ Result rename(const std::string& path, const std::string& newPath, const Options
     struct stat own;
     if (::lstat(path.c_str(), &own) != 0) return lastError();
     t.start(0, 1);
+    if (t.cancelled()) return failure(ECANCELED);
     if (t.seam().beforeCommit) t.seam().beforeCommit(newPath);
     if (const int error =
             renameNoReplace(AT_FDCWD, path.c_str(), AT_FDCWD, newPath.c_str(), t.seam()))

@@ -35,6 +35,7 @@ enum Error : int {
     IntoItself,            // a folder into itself or below itself (also a Trash inside the item)
     Changed,               // the source changed during a move: it stays where it was
     NoTrash,               // no Trash on the item's disk can take it
+    SourceGone,            // the source of a move went meanwhile: its copy is kept
 };
 
 struct Result {
@@ -74,13 +75,9 @@ struct Options {
     // Checked between chunks and items; once it is set the operation stops with
     // ECANCELED, leaving nothing behind.
     const std::atomic<bool>* cancel = nullptr;
-    // Copy: a link given as the source stands for what it points to (a file's
-    // contents are copied, not the link).
+    // copy(): a link given as the source stands for what it points to (a
+    // file's contents are copied, not the link). A batch says it per item.
     bool followLink = false;
-    // Copy and move across file systems first remove what killed runs left in
-    // the destination folder (one read of the folder). A batch into one folder
-    // asks for it with its first item only.
-    bool tidy = true;
     const Seam* seam = nullptr;
 };
 
@@ -108,8 +105,42 @@ Result copy(const std::string& source, const std::string& dest, const Options& o
 // source what is unchanged since it was copied: a single file that changed is
 // kept and its copy taken back (Changed); inside a folder, what changed or
 // was added stays and is listed in `kept`, the copy staying complete at the
-// destination.
+// destination. A single file that changed or went meanwhile keeps its
+// complete copy too (Changed, with "" in `kept`, or SourceGone): the copy
+// may be the only one there is.
 Result move(const std::string& source, const std::string& dest, const Options& options = {});
+
+// Several items copied or moved into one folder as one operation: all of
+// them counted first (one set of progress figures for the whole), one stop,
+// and a taken name giving way to the next that `rename` offers, also when it
+// is taken just before the item would get it. Anything found in the count
+// that could never be done (a missing item, a special file inside a folder,
+// a folder into itself) stops the batch before anything is done. Otherwise
+// items go one after the other as copy() and move() do them; the first that
+// fails stops the batch, what arrived before it staying whole and nothing of
+// it or after it touched. The cancel flag stops it the same way.
+struct Item {
+    std::string source;      // absolute
+    std::string name;        // the name it is given in the folder; empty: its own
+    bool followLink = false; // a copied link stands for what it points to
+};
+struct Batch {
+    std::vector<Item> items;
+    std::string folder; // absolute
+    bool move = false;
+    // The n-th name to try (n >= 2) for an item called `name`, or empty when
+    // there is none; without it a taken name fails the item (EEXIST).
+    std::function<std::string(const std::string& name, bool folder, int n)> rename;
+};
+struct BatchResult {
+    // Where each item that arrived now lies, in the order of the items; an
+    // incomplete move (result.incomplete()) arrived too.
+    std::vector<std::string> placed;
+    Result result;    // the first item's that did not go cleanly; success when all did
+    size_t index = 0; // that item's index
+    explicit operator bool() const { return bool(result); }
+};
+BatchResult transfer(const Batch& batch, const Options& options = {});
 
 // Removes a file or a link at once (the link itself, also one to a folder or
 // a device, or a dangling one). Folders (EISDIR) and special files are refused.

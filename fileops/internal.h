@@ -1,10 +1,12 @@
 #pragma once
 // What the core's operations share: descriptors, progress, the one rename
-// that never replaces, staging and the copying of one file's contents.
+// that never replaces, staging, walking a tree and the copying of one file's
+// contents.
 #include "fileops/fileops.h"
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -27,8 +29,8 @@ inline Result lastError(std::string where = {}) {
 }
 
 // rel + "/" + name, or name alone at the top.
-inline std::string below(const std::string& rel, const char* name) {
-    return rel.empty() ? std::string(name) : rel + "/" + name;
+inline std::string below(const std::string& rel, const std::string& name) {
+    return rel.empty() ? name : rel + "/" + name;
 }
 
 // Whether two looks saw the same item (not one put in its place meanwhile).
@@ -62,9 +64,16 @@ private:
 Result checkPath(const std::string& path);
 // Folder and name of an absolute path.
 std::pair<std::string, std::string> splitPath(const std::string& path);
+// A folder to make things in. One the user may write and search but not read
+// (mode 0333) is opened for its names only (O_PATH): nothing is listed there.
 Result openFolder(const std::string& folder, Fd& fd);
+// Makes what was written in `dir` durable: the folder itself, or where it
+// cannot be opened for that, the disk of `onSameDisk`. 0, or the errno.
+int syncFolder(int dir, int onSameDisk);
 // Anything under the name, a dangling link included, is in the way (EEXIST).
 Result checkFree(int dir, const std::string& name);
+// A sub-folder opened without following a link.
+Fd openSubfolder(int dir, const char* name);
 
 // What a move compares before removing a source: the item as it was read.
 struct Stamp {
@@ -87,6 +96,8 @@ public:
     const Options& options() const { return options_; }
     bool cancelled() const;
     void start(std::uint64_t bytes, std::uint64_t items);
+    // More to do than was counted (a same-disk move that has to copy after all).
+    void grow(std::uint64_t bytes, std::uint64_t items);
     void addBytes(std::uint64_t n);
     void addItem();
     void finish();
@@ -106,31 +117,76 @@ private:
 // the rename then takes the place of. 0, or the errno.
 int renameNoReplace(int fromDir, const char* from, int toDir, const char* to, const Seam& seam);
 
-// Staging: hidden, owner-only, with a recognisable name, locked while in use.
-std::string stagingName();
-// Removes what killed runs left in `dir`: staging items no one holds.
-void tidy(int dir);
-// Removes a tree this process made (a staging folder or its part), whatever
-// modes its folders were given; best effort.
-void removeOwnTree(int parent, const char* name);
+// The names an item may be published under: its own, then those a batch's
+// naming rule offers when a name is taken.
+class Naming {
+public:
+    Naming(std::string name, bool folder, const Batch* batch)
+        : first_(std::move(name)), name_(first_), folder_(folder), batch_(batch) {}
+    const std::string& name() const { return name_; }
+    // The first name from the current one on that nothing stands under.
+    Result firstFree(int dir);
+    // After EEXIST: on to the next name; false when there is none.
+    bool next();
 
-// A file copy while it is written: an unnamed file, or a staging name when
-// the file system has no unnamed files. Gone unless published.
+private:
+    std::string first_, name_;
+    bool folder_;
+    const Batch* batch_;
+    int n_ = 1;
+};
+
+// Publishes by `step(name)` (0 or an errno), moving on to the next name
+// while the one tried is taken. 0, or the errno of the last try.
+template <class Step> int publishNamed(Naming& naming, Step&& step) {
+    for (;;) {
+        const int error = step(naming.name());
+        if (error != EEXIST || !naming.next()) return error;
+    }
+}
+
+// Staging: a hidden, owner-only folder in the destination folder, named
+// ".tarvidon-staging-" and 16 hex digits, where a copy is built under the
+// name "item" before it gets its own. Before anything else it holds its
+// mark, a file naming that very folder's device and inode, locked while the
+// operation runs. Only such a folder is ever taken for one a killed run left.
+class Staging {
+public:
+    explicit Staging(int dir) : dir_(dir) {}
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+    ~Staging(); // removes the folder with whatever is still in it
+    Result make();
+    int fd() const { return fd_.get(); }
+    static constexpr const char* Item = "item";
+    // Gives the item its final name in the destination folder, going on to
+    // the next name while one is taken.
+    Result publish(Naming& naming, const Seam& seam);
+
+private:
+    int dir_;
+    Fd fd_, mark_;
+    std::string name_;
+};
+// Removes what killed runs left in `dir`: marked staging folders no one holds.
+void tidy(int dir);
+
+// A file copy while it is written: an unnamed file, or an item in a staging
+// folder where the file system has no unnamed files. Gone unless published.
 class StagedFile {
 public:
     explicit StagedFile(int dir) : dir_(dir) {}
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
-    ~StagedFile();
     Result create(const Seam& seam);
     int fd() const { return fd_.get(); }
-    // Gives the copy its final name, failing with EEXIST rather than replacing.
-    Result publish(const std::string& name, const Seam& seam);
+    // Gives the copy its final name, never replacing anything.
+    Result publish(Naming& naming, const Seam& seam);
 
 private:
     int dir_;
     Fd fd_;
-    std::string temp_;
+    std::unique_ptr<Staging> staging_;
 };
 
 // The contents of the open regular file `in` into `out`, to its end; holes
@@ -140,6 +196,71 @@ Result copyContents(int in, int out, const struct stat& st, Tracker& t, const st
 Result copyUserAttributes(int in, int out);
 // Owner (for a move, where permitted), permission bits and times, last.
 Result setAttributes(int out, const struct stat& st, bool keepOwner);
+
+// The folders from the top of a walk down to where it is. However deep it
+// goes, only the top and the deepest few stay open; a folder closed on the
+// way down is opened again through ".." of the one below it when the walk
+// comes back, and must be the very folder it was.
+class FolderChain {
+public:
+    // The top, opened by the caller.
+    Result start(Fd top);
+    int fd() const { return levels_.back().fd.get(); }
+    int topFd() const { return levels_.front().fd.get(); }
+    const struct stat& st() const { return levels_.back().st; }
+    size_t depth() const { return levels_.size() - 1; }
+    // The name of the deepest folder in its parent ("" at the top).
+    const std::string& name() const { return levels_.back().name; }
+    // Where the walk is, below the top ("a/b").
+    const std::string& rel() const { return rel_; }
+    // Opens `name` below the deepest folder (not following a link).
+    Result down(const std::string& name);
+    // Makes sure the parent of the deepest folder is open.
+    Result parentReady();
+    // Back to the parent, which is open again.
+    Result up();
+
+private:
+    struct Level {
+        Fd fd;
+        struct stat st;
+        std::string name;
+    };
+    std::vector<Level> levels_;
+    std::string rel_;
+};
+
+// A depth-first walk below an open folder: each folder's names are read
+// whole when it is entered, so its descriptor may be closed meanwhile.
+class Walk {
+public:
+    Result start(Fd top);
+    FolderChain& chain() { return chain_; }
+    // The next name in the deepest folder, or null at its end.
+    const std::string* next();
+    Result down(const std::string& name);
+    Result up();
+
+private:
+    struct Names {
+        std::vector<std::string> names;
+        size_t next = 0;
+    };
+    Result readAll();
+
+    FolderChain chain_;
+    std::vector<Names> names_;
+};
+
+// Removes what the open folder `top` holds, depth first, never following a
+// link. `own`: a staging folder of ours, whose folders may already have been
+// given modes that keep us out; best effort, nothing stops it. Otherwise a
+// folder of another file system stops it (EXDEV) as does the first item that
+// cannot go; `where` names it. Each item removed is counted in `t`.
+int removeContents(Fd top, bool own, Tracker* t, std::string& where);
+// Removes an item this process made (a file, or a folder with all it holds,
+// whatever modes its folders were given); best effort.
+void removeOwn(int parent, const char* name);
 
 // What a move copied, by identity, for the removal afterwards.
 class TreeRecord {
@@ -165,36 +286,29 @@ private:
     std::unordered_map<Key, Stamp, Hash> copied_;
 };
 
-// The folder tree open as `sourceFd` into `dir` as `name`, through a staging
-// folder, published when complete. With `record` (a move) owners are kept,
-// access times left alone, everything copied is noted, and the copy is made
-// durable before it is published.
-Result copyTree(int sourceFd, const struct stat& st, const std::string& source, int dir,
-                const std::string& name, const std::string& dest, Tracker& t, TreeRecord* record);
+struct Totals {
+    std::uint64_t bytes = 0, items = 0;
+};
+// Counts what is below the open folder `dir`, refusing at once what could
+// never be copied (a special file) and, for a move, a folder whose entries
+// cannot be removed.
+Result countTree(int dir, bool move, Totals& totals, Tracker& t);
+// The folder tree open as `sourceFd` into `dir`, built in a staging folder
+// and published when complete under the name `naming` gives. With `record`
+// (a move) owners are kept, access times left alone, everything copied is
+// noted, and the copy is made durable before it is published. `made` is the
+// published folder.
+Result copyTree(int sourceFd, const std::string& source, int dir, Naming& naming,
+                const std::string& folder, Tracker& t, TreeRecord* record, struct stat& made);
 // Removes from the folder `name` in `parent` what `record` holds unchanged,
 // the folders once empty. What stays (changed, added, not removable) is
-// appended to `kept`; returns the first error of a removal, 0 if none failed.
-int removeCopied(int parent, const std::string& name, const TreeRecord& record,
+// appended to `kept`; returns the first error of a removal, 0 if none failed,
+// SourceGone when the folder itself is no longer there.
+int removeCopied(int parent, const std::string& name, TreeRecord& record,
                  std::vector<std::string>& kept);
-// The entries of an open folder, read through a descriptor of its own.
-class Entries {
-public:
-    explicit Entries(int dir);
-    Entries(const Entries&) = delete;
-    Entries& operator=(const Entries&) = delete;
-    ~Entries();
-    explicit operator bool() const { return d_ != nullptr; }
-    // The next name, or null at the end (errno then tells whether it failed).
-    const char* next();
-
-private:
-    DIR* d_ = nullptr;
-};
 
 // The names in an open folder, read whole before anything in it changes.
 bool readNames(int dir, std::vector<std::string>& names);
-// Made, opened and locked (flock) under a new staging name in `dir`.
-Result makeStaging(int dir, bool folder, Fd& fd, std::string& name);
 // Whether the open folder `dir` is the folder (dev, ino) or lies below it.
 bool inside(int dir, const struct stat& folder);
 

@@ -1,5 +1,8 @@
 // The move into a freedesktop Trash: which Trash, its folders, the name
-// reserved by the info file, then one rename that replaces nothing.
+// reserved by the info file, then one rename that replaces nothing. A top
+// folder's Trash is opened one folder below the other without following a
+// link, each checked, and everything after is done relative to those
+// descriptors: a folder swapped in meanwhile cannot redirect anything.
 #include "fileops/internal.h"
 
 #include <climits>
@@ -21,18 +24,55 @@ int makeFolders(const std::string& path) {
     return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
 }
 
-int makeTrashFolders(const std::string& trash) {
-    if (const int error = makeFolders(trash + "/files")) return error;
-    return makeFolders(trash + "/info");
+// The folder `name` in `dir`, made owner-only where missing. `own`: it must
+// be a real folder (not a link), ours, and writable by no one else.
+int openIn(int dir, const char* name, bool own, Fd& fd) {
+    if (::mkdirat(dir, name, 0700) != 0 && errno != EEXIST) return errno;
+    fd.reset(::openat(dir, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (own ? O_NOFOLLOW : 0)));
+    if (!fd) return errno == ELOOP ? EACCES : errno;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return errno;
+    if (own && (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))) return EACCES;
+    return 0;
 }
 
-// A per-user Trash under a top folder: ours, a real folder, not a link.
-int ownFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+// A Trash, open: its folder and the two inside.
+struct TrashFolders {
+    std::string path;
+    Fd files, info;
+};
+
+int openTrash(int dir, bool own, TrashFolders& trash) {
+    if (const int error = openIn(dir, "files", own, trash.files)) return error;
+    return openIn(dir, "info", own, trash.info);
+}
+
+// $topdir/.Trash/$uid where an administrator made .Trash (a sticky folder of
+// root's, not a link: anyone else owning it could take our entries away),
+// else $topdir/.Trash-$uid. 0, or why neither can be had.
+int topdirTrash(const std::string& topdir, const struct stat& item, TrashFolders& trash) {
+    Fd top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return EACCES;
-    return 0;
+    if (!top || ::fstat(top.get(), &st) != 0) return errno;
+    if (st.st_dev != item.st_dev) return EXDEV;
+    const uid_t me = ::geteuid();
+    const std::string uid = std::to_string(me);
+    const std::string at = topdir == "/" ? std::string() : topdir;
+    Fd shared(::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (shared && ::fstat(shared.get(), &st) == 0 && (st.st_mode & S_ISVTX) &&
+        (st.st_uid == 0 || st.st_uid == me)) {
+        Fd mine;
+        if (openIn(shared.get(), uid.c_str(), true, mine) == 0 &&
+            openTrash(mine.get(), true, trash) == 0) {
+            trash.path = at + "/.Trash/" + uid;
+            return 0;
+        }
+    }
+    Fd mine;
+    const std::string name = ".Trash-" + uid;
+    if (const int error = openIn(top.get(), name.c_str(), true, mine)) return error;
+    trash.path = at + "/" + name;
+    return openTrash(mine.get(), true, trash);
 }
 
 // The top folder of the file system `dev` that holds `folder` (resolved).
@@ -51,28 +91,14 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-// $topdir/.Trash/$uid where an administrator made .Trash (sticky, not a
-// link), else $topdir/.Trash-$uid. 0, or why neither can be had.
-int topdirTrash(const std::string& topdir, std::string& trash) {
-    const std::string uid = std::to_string(::geteuid());
-    const std::string shared = joined(topdir, ".Trash");
-    struct stat st;
-    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        trash = shared + "/" + uid;
-        if (ownFolder(trash) == 0 && makeTrashFolders(trash) == 0) return 0;
-    }
-    trash = joined(topdir, ".Trash-" + uid);
-    if (const int error = ownFolder(trash)) return error;
-    return makeTrashFolders(trash);
-}
-
 std::string resolved(const std::string& path) {
     char buf[PATH_MAX];
     return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
-Result writeInfo(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+Result writeInfo(int dir, const std::string& name, const std::string& text) {
+    const int fd =
+        ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return lastError();
     int error = 0;
     for (size_t done = 0; done < text.size() && !error;) {
@@ -85,7 +111,7 @@ Result writeInfo(const std::string& path, const std::string& text) {
     }
     if (::close(fd) != 0 && !error) error = errno;
     if (!error) return {};
-    ::unlink(path.c_str());
+    ::unlinkat(dir, name.c_str(), 0);
     return failure(error);
 }
 
@@ -100,15 +126,18 @@ Result moveToTrash(const TrashRequest& request, Trashed& trashed, const Options&
     Tracker t(options);
     const auto [parent, name] = splitPath(path);
     if (name.empty() || name == "." || name == "..") return failure(EINVAL);
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return lastError();
     const std::string folder = resolved(parent);
     if (folder.empty()) return lastError();
+    Fd from(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    if (!from) return lastError();
+    if (::fstatat(from.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
     const std::string real = joined(folder, name);
 
     // The home Trash serves its own file system (judged by the nearest folder
     // of its path that exists); anything else goes to its top folder's Trash.
-    std::string trash, topdir;
+    TrashFolders trash;
+    std::string topdir;
     bool homeDisk = false;
     if (!request.homeTrash.empty() && request.homeTrash.front() == '/') {
         std::string probe = request.homeTrash;
@@ -118,17 +147,19 @@ Result moveToTrash(const TrashRequest& request, Trashed& trashed, const Options&
         homeDisk = home.st_dev == st.st_dev;
     }
     if (homeDisk) {
-        trash = request.homeTrash;
-        if (const int error = makeTrashFolders(trash)) return failure(error);
+        trash.path = request.homeTrash;
+        Fd home;
+        int error = makeFolders(trash.path);
+        if (!error && !(home = Fd(::open(trash.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))))
+            error = errno;
+        if (!error) error = openTrash(home.get(), false, trash);
+        if (error) return failure(error);
     } else {
         topdir = topFolder(folder, st.st_dev);
-        if (const int error = topdirTrash(topdir, trash))
+        if (const int error = topdirTrash(topdir, st, trash))
             return failure(error == EROFS ? EROFS : NoTrash);
     }
-    if (S_ISDIR(st.st_mode)) {
-        Fd at(::open(trash.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (at && inside(at.get(), st)) return failure(IntoItself);
-    }
+    if (S_ISDIR(st.st_mode) && inside(trash.files.get(), st)) return failure(IntoItself);
 
     // A top folder's Trash records the path below that folder.
     std::string recorded = real;
@@ -139,23 +170,25 @@ Result moveToTrash(const TrashRequest& request, Trashed& trashed, const Options&
     for (int n = 1;; ++n) {
         const std::string candidate = request.name(n);
         if (candidate.empty()) return failure(EEXIST);
-        const std::string infoPath = trash + "/info/" + candidate + ".trashinfo";
-        const std::string target = trash + "/files/" + candidate;
+        const std::string infoName = candidate + ".trashinfo";
         // The info file is made first and exclusively: it reserves the name.
-        if (Result r = writeInfo(infoPath, info); !r) {
+        if (Result r = writeInfo(trash.info.get(), infoName, info); !r) {
             if (r.error == EEXIST) continue;
             return r;
         }
+        const std::string target = trash.path + "/files/" + candidate;
         if (t.seam().beforeCommit) t.seam().beforeCommit(target);
-        const int error =
-            renameNoReplace(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), t.seam());
+        int error = t.cancelled() ? ECANCELED : 0;
+        if (!error)
+            error = renameNoReplace(from.get(), name.c_str(), trash.files.get(), candidate.c_str(),
+                                    t.seam());
         if (error == 0) {
-            trashed = {target, infoPath};
+            trashed = {target, trash.path + "/info/" + infoName};
             t.addItem();
             t.finish();
             return {};
         }
-        ::unlink(infoPath.c_str());
+        ::unlinkat(trash.info.get(), infoName.c_str(), 0);
         if (error != EEXIST) return failure(error); // else a stray item without its entry
     }
 }

@@ -1,84 +1,38 @@
 // Whole folder trees: counted first, built in a staging folder, published by
 // one rename; for a move, the source taken away afterwards item by item.
+// Hard links within a tree stay hard links in its copy.
 #include "fileops/internal.h"
 
 #include <cstring>
+#include <set>
 #include <tuple>
+#include <unordered_map>
 
-#include <dirent.h>
 #include <fcntl.h>
 
 namespace fileops::detail {
 namespace {
 
-Fd openSubfolder(int dir, const char* name) {
-    return Fd(::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
+using InodeKey = std::pair<dev_t, ino_t>;
 
-struct Totals {
-    std::uint64_t bytes = 0, items = 0;
+struct InodeHash {
+    size_t operator()(const InodeKey& k) const {
+        return std::hash<std::uint64_t>()(std::uint64_t(k.second) * 31 + std::uint64_t(k.first));
+    }
 };
 
-// Counts what is below `dir`, refusing at once what could never be copied (a
-// special file) and, for a move, a folder whose entries cannot be removed.
-Result count(int dir, const std::string& rel, bool move, Totals& totals, Tracker& t) {
-    if (move && ::faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) != 0) return lastError(rel);
-    Entries entries(dir);
-    if (!entries) return lastError(rel);
-    while (const char* name = entries.next()) {
-        if (t.cancelled()) return failure(ECANCELED);
-        struct stat st;
-        if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue; // gone meanwhile
-            return lastError(below(rel, name));
-        }
-        ++totals.items;
-        if (S_ISDIR(st.st_mode)) {
-            const Fd sub = openSubfolder(dir, name);
-            if (!sub) return lastError(below(rel, name));
-            if (Result r = count(sub.get(), below(rel, name), move, totals, t); !r) return r;
-        } else if (S_ISREG(st.st_mode)) {
-            totals.bytes += static_cast<std::uint64_t>(st.st_size);
-        } else if (!S_ISLNK(st.st_mode)) {
-            return failure(SpecialFile, below(rel, name));
-        }
-    }
-    if (errno != 0) return lastError(rel);
-    return {};
+InodeKey keyOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino};
+}
+
+bool sameTime(timespec a, timespec b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 class TreeCopy {
 public:
-    TreeCopy(const std::string& source, Tracker& t, TreeRecord* record)
-        : source_(source), t_(t), record_(record) {}
-
-    // Everything below `from` into the (staging) folder `to`.
-    Result folder(int from, int to, const std::string& rel) {
-        Entries entries(from);
-        if (!entries) return lastError(rel);
-        while (const char* name = entries.next()) {
-            if (t_.cancelled()) return failure(ECANCELED);
-            const std::string at = below(rel, name);
-            struct stat st;
-            if (::fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT) continue; // gone meanwhile: nothing to copy
-                return lastError(at);
-            }
-            Result r;
-            if (S_ISDIR(st.st_mode))
-                r = subfolder(from, name, to, at);
-            else if (S_ISREG(st.st_mode))
-                r = file(from, name, to, at);
-            else if (S_ISLNK(st.st_mode))
-                r = link(from, name, st, to, at);
-            else
-                r = failure(SpecialFile, at);
-            if (!r) return r;
-            t_.addItem();
-        }
-        if (errno != 0) return lastError(rel);
-        return {};
-    }
+    TreeCopy(const std::string& source, Tracker& t, TreeRecord* record, const FolderChain& out)
+        : source_(source), t_(t), record_(record), out_(out) {}
 
     // A folder's own attributes, once everything in it is complete.
     Result finish(int from, int to, const struct stat& st, const std::string& rel) {
@@ -89,44 +43,41 @@ public:
         return {};
     }
 
-private:
-    bool move() const { return record_ != nullptr; }
-
-    Result subfolder(int from, const char* name, int to, const std::string& at) {
-        const Fd in = openSubfolder(from, name);
-        struct stat st;
-        if (!in || ::fstat(in.get(), &st) != 0) return lastError(at);
-        // Owner-only while it is filled, so that a read-only source folder can be.
-        if (::mkdirat(to, name, 0700) != 0) return lastError(at);
-        const Fd out = openSubfolder(to, name);
-        if (!out) return lastError(at);
-        if (Result r = folder(in.get(), out.get(), at); !r) return r;
-        return finish(in.get(), out.get(), st, at);
-    }
-
-    Result file(int from, const char* name, int to, const std::string& at) {
+    Result file(int from, const std::string& name, const struct stat& seen, int to,
+                const std::string& at) {
+        // A further name of a file already copied becomes a further name of its copy.
+        if (seen.st_nlink > 1) {
+            const auto it = linked_.find(keyOf(seen));
+            if (it != linked_.end() &&
+                ::linkat(out_.topFd(), it->second.c_str(), to, name.c_str(), 0) == 0) {
+                if (record_) record_->note(seen);
+                return {};
+            }
+        }
         const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        Fd in(::openat(from, name, flags | (move() ? O_NOATIME : 0)));
-        if (!in && move() && errno == EPERM) in.reset(::openat(from, name, flags));
+        Fd in(::openat(from, name.c_str(), flags | (move() ? O_NOATIME : 0)));
+        if (!in && move() && errno == EPERM) in.reset(::openat(from, name.c_str(), flags));
         struct stat st;
         if (!in || ::fstat(in.get(), &st) != 0) return lastError(at);
         if (!S_ISREG(st.st_mode)) return failure(SpecialFile, at);
         ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
         const Fd out(
-            ::openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            ::openat(to, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out) return lastError(at);
         Result r = copyContents(in.get(), out.get(), st, t_, source_ + "/" + at);
         if (r) r = copyUserAttributes(in.get(), out.get());
         if (r) r = setAttributes(out.get(), st, move());
         if (!r) return r.error == ECANCELED ? r : failure(r.error, at);
         if (record_) record_->note(st);
+        if (st.st_nlink > 1) linked_.emplace(keyOf(st), at);
         return {};
     }
 
-    Result link(int from, const char* name, const struct stat& st, int to, const std::string& at) {
+    Result link(int from, const std::string& name, const struct stat& st, int to,
+                const std::string& at) {
         std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
         for (;;) {
-            const ssize_t n = ::readlinkat(from, name, target.data(), target.size());
+            const ssize_t n = ::readlinkat(from, name.c_str(), target.data(), target.size());
             if (n < 0) return lastError(at);
             if (static_cast<size_t>(n) < target.size()) {
                 target.resize(static_cast<size_t>(n));
@@ -134,126 +85,228 @@ private:
             }
             target.resize(target.size() * 2);
         }
-        if (::symlinkat(target.c_str(), to, name) != 0) return lastError(at);
-        if (move()) std::ignore = ::fchownat(to, name, st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
+        if (::symlinkat(target.c_str(), to, name.c_str()) != 0) return lastError(at);
+        if (move())
+            std::ignore = ::fchownat(to, name.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        std::ignore = ::utimensat(to, name, times, AT_SYMLINK_NOFOLLOW);
+        std::ignore = ::utimensat(to, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
         if (record_) record_->note(st);
         return {};
     }
 
+private:
+    bool move() const { return record_ != nullptr; }
+
     const std::string& source_;
     Tracker& t_;
     TreeRecord* record_;
+    const FolderChain& out_;
+    // Files with more than one name, by identity: where the first was copied.
+    std::unordered_map<InodeKey, std::string, InodeHash> linked_;
 };
 
-// The staging folder: removed with all it holds unless published.
-class Staging {
-public:
-    explicit Staging(int dir) : dir_(dir) {}
-    Staging(const Staging&) = delete;
-    Staging& operator=(const Staging&) = delete;
-    ~Staging() {
-        if (!name_.empty()) removeOwnTree(dir_, name_.c_str());
-    }
-    Result make() { return makeStaging(dir_, true, fd_, name_); }
-    int fd() const { return fd_.get(); }
-    Result publish(const std::string& name, const Seam& seam) {
-        if (const int error = renameNoReplace(dir_, name_.c_str(), dir_, name.c_str(), seam))
-            return failure(error);
-        name_.clear();
-        return {};
-    }
-
-private:
-    int dir_;
-    Fd fd_;
-    std::string name_;
-};
+// Removes a file the move copied. A file of several names is one file: the
+// removal of one name moves its change time on, which is then what its
+// other names are compared with.
+int removeRecorded(int dir, const std::string& name, const struct stat& seen, TreeRecord& record) {
+    if (!S_ISREG(seen.st_mode) || seen.st_nlink < 2)
+        return ::unlinkat(dir, name.c_str(), 0) == 0 ? 0 : errno;
+    const Fd held(::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (::unlinkat(dir, name.c_str(), 0) != 0) return errno;
+    struct stat after;
+    if (held && ::fstat(held.get(), &after) == 0 && sameInode(after, seen) &&
+        after.st_size == seen.st_size && sameTime(after.st_mtim, seen.st_mtim))
+        record.note(after);
+    return 0;
+}
 
 } // namespace
 
-Result copyTree(int sourceFd, const struct stat& st, const std::string& source, int dir,
-                const std::string& name, const std::string& dest, Tracker& t, TreeRecord* record) {
-    Totals totals;
-    if (Result r = count(sourceFd, {}, record != nullptr, totals, t); !r) return r;
-    t.start(totals.bytes, totals.items + 1);
+Result countTree(int dir, bool move, Totals& totals, Tracker& t) {
+    if (move && ::faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) != 0) return lastError();
+    Walk walk;
+    if (Result r = walk.start(Fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))); !r)
+        return r;
+    FolderChain& at = walk.chain();
+    std::set<InodeKey> linked; // a file of several names is copied once
+    for (;;) {
+        if (t.cancelled()) return failure(ECANCELED);
+        const std::string* next = walk.next();
+        if (!next) {
+            if (at.depth() == 0) return {};
+            if (Result r = walk.up(); !r) return failure(r.error, at.rel());
+            continue;
+        }
+        const std::string name = *next;
+        struct stat st;
+        if (::fstatat(at.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue; // gone meanwhile
+            return lastError(below(at.rel(), name));
+        }
+        ++totals.items;
+        if (S_ISDIR(st.st_mode)) {
+            if (Result r = walk.down(name); !r) return r;
+            if (move && ::faccessat(at.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+                return lastError(at.rel());
+        } else if (S_ISREG(st.st_mode)) {
+            if (st.st_nlink < 2 || linked.insert(keyOf(st)).second)
+                totals.bytes += static_cast<std::uint64_t>(st.st_size);
+        } else if (!S_ISLNK(st.st_mode)) {
+            return failure(SpecialFile, below(at.rel(), name));
+        }
+    }
+}
 
+Result copyTree(int sourceFd, const std::string& source, int dir, Naming& naming,
+                const std::string& folder, Tracker& t, TreeRecord* record, struct stat& made) {
     Staging staging(dir);
     if (Result r = staging.make(); !r) return r;
-    TreeCopy copy(source, t, record);
-    if (Result r = copy.folder(sourceFd, staging.fd(), {}); !r) return r;
-    if (Result r = copy.finish(sourceFd, staging.fd(), st, {}); !r) return r;
+    // Owner-only while it is filled, so that a read-only source folder can be.
+    if (::mkdirat(staging.fd(), Staging::Item, 0700) != 0) return lastError();
+    FolderChain out;
+    if (Result r = out.start(openSubfolder(staging.fd(), Staging::Item)); !r) return r;
+    Walk walk;
+    if (Result r = walk.start(Fd(::openat(sourceFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))); !r)
+        return r;
+    FolderChain& in = walk.chain();
+    TreeCopy copy(source, t, record, out);
+    for (;;) {
+        if (t.cancelled()) return failure(ECANCELED);
+        const std::string* next = walk.next();
+        if (!next) {
+            // Its attributes may shut us out of it: the way back up is opened first.
+            if (Result r = out.parentReady(); !r) return failure(r.error, in.rel());
+            if (Result r = copy.finish(in.fd(), out.fd(), in.st(), in.rel()); !r) return r;
+            if (in.depth() == 0) break;
+            if (Result r = out.up(); !r) return failure(r.error, in.rel());
+            if (Result r = walk.up(); !r) return failure(r.error, in.rel());
+            t.addItem();
+            continue;
+        }
+        const std::string name = *next;
+        const std::string at = below(in.rel(), name);
+        struct stat st;
+        if (::fstatat(in.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue; // gone meanwhile: nothing to copy
+            return lastError(at);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (Result r = walk.down(name); !r) return r;
+            if (::mkdirat(out.fd(), name.c_str(), 0700) != 0) return lastError(at);
+            if (Result r = out.down(name); !r) return failure(r.error, at);
+            continue;
+        }
+        Result r;
+        if (S_ISREG(st.st_mode))
+            r = copy.file(in.fd(), name, st, out.fd(), at);
+        else if (S_ISLNK(st.st_mode))
+            r = copy.link(in.fd(), name, st, out.fd(), at);
+        else
+            r = failure(SpecialFile, at);
+        if (!r) return r;
+        t.addItem();
+    }
+
     // Before a move removes anything, the whole copy is on the disk.
     if (record && ::syncfs(staging.fd()) != 0) return lastError();
+    // Moving a folder to another parent takes write access to it (its "..").
+    const mode_t mode = in.st().st_mode & 07777;
+    const bool shut = !(mode & S_IWUSR);
+    if (shut && ::fchmod(out.topFd(), mode | S_IWUSR) != 0) return lastError();
     if (t.cancelled()) return failure(ECANCELED);
-    if (t.seam().beforeCommit) t.seam().beforeCommit(dest);
-    struct stat made;
-    if (::fstat(staging.fd(), &made) != 0) return lastError();
-    if (Result r = staging.publish(name, t.seam()); !r) return r;
-    if (record && ::fsync(dir) != 0) {
+    if (t.seam().beforeCommit) t.seam().beforeCommit(destinationPath(folder, naming.name()));
+    if (::fstat(out.topFd(), &made) != 0) return lastError();
+    if (Result r = staging.publish(naming, t.seam()); !r) return r;
+    if (shut) std::ignore = ::fchmod(out.topFd(), mode);
+    if (record && syncFolder(dir, out.topFd()) != 0) {
         const Result r = lastError();
         struct stat now;
-        if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(now, made))
-            removeOwnTree(dir, name.c_str());
+        if (::fstatat(dir, naming.name().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameInode(now, made))
+            removeOwn(dir, naming.name().c_str());
         return r;
     }
     t.addItem();
     return {};
 }
 
-namespace {
-
-int removeFolder(int parent, const char* name, const std::string& rel, const TreeRecord& record,
+int removeCopied(int parent, const std::string& name, TreeRecord& record,
                  std::vector<std::string>& kept) {
     struct stat st, now;
-    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !record.unchanged(st)) {
-        kept.push_back(rel);
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return SourceGone;
+        kept.push_back({});
+        return errno;
+    }
+    if (!record.unchanged(st)) {
+        kept.push_back({});
         return 0;
     }
-    const Fd dir = openSubfolder(parent, name);
-    std::vector<std::string> names;
-    if (!dir || ::fstat(dir.get(), &now) != 0 || !readNames(dir.get(), names)) {
-        const int error = errno ? errno : EIO;
-        kept.push_back(rel);
-        return error;
-    }
-    if (!sameInode(now, st)) { // replaced meanwhile
-        kept.push_back(rel);
+    Walk walk;
+    Fd top = openSubfolder(parent, name.c_str());
+    if (top && (::fstat(top.get(), &now) != 0 || !sameInode(now, st))) { // replaced meanwhile
+        kept.push_back({});
         return 0;
     }
-    const size_t before = kept.size();
+    if (Result r = walk.start(std::move(top)); !r) {
+        kept.push_back({});
+        return r.error;
+    }
+    FolderChain& at = walk.chain();
+    // How much was kept before each folder of the way down was entered.
+    std::vector<size_t> keptBefore{kept.size()};
     int error = 0;
-    for (const std::string& entry : names) {
-        const std::string at = below(rel, entry.c_str());
+    const auto note = [&error](int e) {
+        if (!error) error = e;
+    };
+    for (;;) {
+        const std::string* next = walk.next();
+        if (!next) {
+            const size_t before = keptBefore.back();
+            keptBefore.pop_back();
+            const std::string rel = at.rel();
+            const std::string own = at.depth() == 0 ? name : at.name();
+            if (at.depth() > 0) {
+                if (Result r = walk.up(); !r) { // the tree was moved away meanwhile
+                    note(r.error);
+                    kept.push_back(rel);
+                    return error;
+                }
+            }
+            const int dir = keptBefore.empty() ? parent : at.fd();
+            if (::unlinkat(dir, own.c_str(), AT_REMOVEDIR) != 0) {
+                const int e = errno;
+                if (kept.size() == before)
+                    kept.push_back(rel); // something came in after it was read
+                if (e != ENOTEMPTY && e != EEXIST) note(e);
+            }
+            if (keptBefore.empty()) return error;
+            continue;
+        }
+        const std::string entry = *next;
+        const std::string rel = below(at.rel(), entry);
         struct stat e;
-        if (::fstatat(dir.get(), entry.c_str(), &e, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(at.fd(), entry.c_str(), &e, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;
-            if (!error) error = errno;
-            kept.push_back(at);
+            note(errno);
+            kept.push_back(rel);
         } else if (!record.unchanged(e)) {
-            kept.push_back(at); // changed or added since it was copied
+            kept.push_back(rel); // changed or added since it was copied
         } else if (S_ISDIR(e.st_mode)) {
-            const int sub = removeFolder(dir.get(), entry.c_str(), at, record, kept);
-            if (!error) error = sub;
-        } else if (::unlinkat(dir.get(), entry.c_str(), 0) != 0) {
-            if (!error) error = errno;
-            kept.push_back(at);
+            if (Result r = walk.down(entry); !r) {
+                note(r.error);
+                kept.push_back(rel);
+            } else if (!sameInode(at.st(), e)) { // replaced meanwhile
+                std::ignore = walk.up();
+                kept.push_back(rel);
+            } else {
+                keptBefore.push_back(kept.size());
+            }
+        } else if (const int failed = removeRecorded(at.fd(), entry, e, record)) {
+            note(failed);
+            kept.push_back(rel);
         }
     }
-    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0) {
-        const int e = errno;
-        if (kept.size() == before) kept.push_back(rel); // something came in after it was read
-        if (e != ENOTEMPTY && e != EEXIST && !error) error = e;
-    }
-    return error;
-}
-
-} // namespace
-
-int removeCopied(int parent, const std::string& name, const TreeRecord& record,
-                 std::vector<std::string>& kept) {
-    return removeFolder(parent, name.c_str(), {}, record, kept);
 }
 
 } // namespace fileops::detail

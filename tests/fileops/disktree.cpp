@@ -125,17 +125,20 @@ Entry read(const std::string& path, bool followLink) {
 
 Tree snapshot(const std::string& root, const std::string& prefix) {
     Tree tree;
+    // The names first, so that a deep tree holds no descriptor per level.
+    std::vector<std::string> names;
     DIR* dir = ::opendir(root.c_str());
     if (!dir) die("opendir", root);
-    while (dirent* d = ::readdir(dir)) {
-        const std::string name = d->d_name;
-        if (name == "." || name == "..") continue;
+    while (dirent* d = ::readdir(dir))
+        if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+            names.emplace_back(d->d_name);
+    ::closedir(dir);
+    for (const std::string& name : names) {
         const std::string rel = prefix + name;
         const Entry e = read(root + "/" + name);
         tree[rel] = e;
         if (e.kind == 'd') tree.merge(snapshot(root + "/" + name, rel + "/"));
     }
-    ::closedir(dir);
     return tree;
 }
 
@@ -197,6 +200,23 @@ void makeLink(const std::string& path, const std::string& target) {
 void makeFolder(const std::string& path, mode_t mode) {
     if (::mkdir(path.c_str(), mode) != 0) die("mkdir", path);
     ::chmod(path.c_str(), mode);
+}
+
+void makeChain(const std::string& path, int depth, const std::string& bytes) {
+    int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) die("open", path);
+    for (int i = 0; i < depth; ++i) {
+        if (::mkdirat(dir, "d", 0755) != 0) die("mkdir in", path);
+        const int sub = ::openat(dir, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(dir);
+        if (sub < 0) die("open below", path);
+        dir = sub;
+    }
+    const int fd = ::openat(dir, "f", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+        die("write below", path);
+    ::close(fd);
+    ::close(dir);
 }
 
 void makeFifo(const std::string& path) {

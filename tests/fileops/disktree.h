@@ -43,6 +43,9 @@ void setTimes(const std::string& path, timespec atime, timespec mtime, bool link
 void makeLink(const std::string& path, const std::string& target);
 void makeFolder(const std::string& path, mode_t mode = 0755);
 void makeFifo(const std::string& path);
+// `depth` folders "d", each in the one before, below `path`, and a file "f"
+// holding `bytes` in the deepest; made through descriptors, whatever the depth.
+void makeChain(const std::string& path, int depth, const std::string& bytes);
 // A file of `size` bytes holding data only at the given offsets (4 KiB each).
 void makeSparse(const std::string& path, long long size, std::initializer_list<long long> at);
 

@@ -277,7 +277,8 @@ private slots:
     }
 
     // The source's name comes to hold another file while a move across file
-    // systems copies it: that file is not removed, and the copy is taken back.
+    // systems copies it: that file is not removed, and the copy of the one
+    // that was read is kept, as it may be the only one left.
     void sourceReplacedDuringMove() {
         QTemporaryDir diskDir(QDir::tempPath() + "/tv-faults-XXXXXX");
         QTemporaryDir shmDir("/dev/shm/tv-faults-XXXXXX");
@@ -295,7 +296,10 @@ private slots:
         };
         const auto r = fileops::move(source, shm + "/report.txt", seamed(seam));
         QCOMPARE(r.error, int(fileops::Changed));
-        QVERIFY(snapshot(shm).empty());
+        QCOMPARE(r.kept, std::vector<std::string>{""});
+        const Tree copied = snapshot(shm);
+        QCOMPARE(copied.size(), size_t(1));
+        QCOMPARE(copied.at("report.txt").bytes, std::string("the source\n"));
         const Tree after = snapshot(disk);
         QCOMPARE(after.size(), size_t(1));
         QCOMPARE(after.at("report.txt").bytes, std::string("a newer file\n"));

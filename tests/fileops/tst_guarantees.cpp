@@ -15,6 +15,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -47,16 +48,22 @@ enum class Fault {
     Cancel,        // the cancel flag, at half
     Grows,         // a source file grows during a move
     Added,         // a file is added to the source folder during a move
+    Deleted,       // a source file is deleted while a move copies it
+    StagingNames,  // the destination holds the user's items named like staging
+    HardLinks,     // a file of two names inside the tree
+    Deep,          // a tree 2,000 folders deep, with few descriptors to spare
+    WriteOnly,     // a destination folder the user may write and search, not read
     Killed,        // kill -9 in the middle
 };
 
 const char* name(Fault f) {
     static const char* const names[] = {
-        "no fault",       "name taken",       "a file appears",
-        "a link appears", "a folder appears", "disk full",
-        "a pipe inside",  "no permission",    "unreadable sub-folder",
-        "cancel at half", "the source grows", "a file added",
-        "killed"};
+        "no fault",          "name taken",         "a file appears",
+        "a link appears",    "a folder appears",   "disk full",
+        "a pipe inside",     "no permission",      "unreadable sub-folder",
+        "cancel at half",    "the source grows",   "a file added",
+        "a source deleted",  "staging-like names", "hard links",
+        "2,000 levels deep", "write-only folder",  "killed"};
     return names[int(f)];
 }
 
@@ -189,6 +196,11 @@ void buildItem(Fixture& f, Item item, bool move, Fault fault) {
     makeFolder(at + "/sub/deeper", 0755);
     makeFile(at + "/sub/deeper/c.txt", "the deepest file\n", 0644);
     if (fault == Fault::Pipe) makeFifo(at + "/sub/pipe");
+    if (fault == Fault::HardLinks) {
+        if (::link((at + "/a.txt").c_str(), (at + "/sub/hard").c_str()) != 0) std::abort();
+        ::link((at + "/sub/deeper/c.txt").c_str(), (at + "/c-again").c_str());
+    }
+    if (fault == Fault::Deep) makeChain(at + "/sub", 2000, "at the bottom\n");
     for (const char* file : {"/a.txt", "/empty", "/sub/b.bin", "/sub/deeper/c.txt"})
         setTimes(at + file, OldAtime, OldMtime);
     setTimes(at + "/link", OldAtime, OldMtime, true);
@@ -235,6 +247,8 @@ private slots:
                         if ((fault == Fault::Pipe || fault == Fault::Unreadable) && !tree) continue;
                         if ((fault == Fault::Grows || fault == Fault::Added) && !move) continue;
                         if (fault == Fault::Added && !tree) continue;
+                        if (fault == Fault::Deleted && !(move && across(route))) continue;
+                        if ((fault == Fault::HardLinks || fault == Fault::Deep) && !tree) continue;
                         // A rename within one disk has no middle to stop in.
                         if ((fault == Fault::Killed || fault == Fault::Cancel) && move &&
                             !across(route))
@@ -275,7 +289,8 @@ private slots:
         buildItem(f, row.item, row.move, row.fault);
         const std::string sourceKey = "D/src/item", destKey = folderKey + "/item";
         const std::string source = f.path(sourceKey), dest = f.path(destKey);
-        const bool asNobody = row.fault == Fault::NoPermission || row.fault == Fault::Unreadable;
+        const bool asNobody = row.fault == Fault::NoPermission || row.fault == Fault::Unreadable ||
+                              row.fault == Fault::WriteOnly;
         if (asNobody && root) {
             QVERIFY(chownTree(f.path("D/src"), Nobody));
             QVERIFY(chownTree(f.path(folderKey), Nobody));
@@ -288,6 +303,20 @@ private slots:
             f.undo = [sub] { ::chmod(sub.c_str(), 0750); };
         }
         if (row.fault == Fault::Taken) makeFile(dest, "older\n", 0600);
+        if (row.fault == Fault::StagingNames) {
+            // Named as the core names its staging, owner-only, even with a
+            // forged mark: the user's all the same.
+            const std::string in = f.path(folderKey);
+            makeFile(in + "/" + Staging + "notes.txt", "my notes\n", 0600);
+            makeFolder(in + "/" + Staging + "0123456789abcdef", 0700);
+            makeFolder(in + "/" + Staging + "0123456789abcdef/thesis", 0700);
+            makeFile(in + "/" + Staging + "0123456789abcdef/thesis/ch1.tex", "\\chapter{}\n");
+            const std::string forged = in + "/" + Staging + "fedcba9876543210";
+            makeFolder(forged, 0700);
+            makeFile(forged + "/.tarvidon-mark", "tarvidon staging 1 2\n", 0600);
+            makeFolder(forged + "/item", 0700);
+            makeFile(forged + "/item/keep.txt", "keep\n");
+        }
 
         const Tree before = f.tree();
         const Tree item0 = part(before, sourceKey);
@@ -319,6 +348,10 @@ private slots:
                 (void)!::write(killPipe[1], "k", 1);
                 ::pause();
             }
+            if (row.fault == Fault::Deleted && from == grower && !grown) {
+                grown = true;
+                ::unlink(grower.c_str());
+            }
             if (row.fault == Fault::Grows && from == grower && !grown) {
                 grown = true;
                 const int fd = ::open(grower.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -341,6 +374,14 @@ private slots:
                             : fileops::copy(source, dest, options);
         };
 
+        // Far fewer descriptors than the tree has levels.
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        if (row.fault == Fault::Deep) {
+            const rlimit few{128, files.rlim_max};
+            QVERIFY(::setrlimit(RLIMIT_NOFILE, &few) == 0);
+        }
+        if (row.fault == Fault::WriteOnly) ::chmod(f.path(folderKey).c_str(), 0333);
         Outcome out;
         if (asNobody && root) {
             out = runAs(Nobody, op);
@@ -374,6 +415,8 @@ private slots:
             const fileops::Result r = op();
             out = {r.error, r.where, r.kept};
         }
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        if (row.fault == Fault::WriteOnly) ::chmod(f.path(folderKey).c_str(), 0755);
 
         // What must be on disk now.
         Tree expected = before;
@@ -386,6 +429,14 @@ private slots:
         switch (row.fault) {
         case Fault::None:
         case Fault::Killed:
+        case Fault::StagingNames:
+        case Fault::HardLinks:
+        case Fault::Deep:
+        case Fault::WriteOnly:
+            break;
+        case Fault::Deleted:
+            // Read whole before it went: the copy is all there is, and it stays.
+            if (row.item == Item::File) error = fileops::SourceGone;
             break;
         case Fault::Taken:
             error = EEXIST;
@@ -433,9 +484,11 @@ private slots:
             QVERIFY(actual.count(key));
             QCOMPARE(actual.at(key).bytes, before.at(key).bytes + appended);
             error = fileops::Changed;
-            if (row.item == Item::File) { // its copy taken back
+            if (row.item == Item::File) { // its copy is kept all the same, read to its end
+                kept = {""};
+                arrived[""].bytes += appended;
                 expected[key] = actual.at(key);
-                arrives = leaves = false;
+                leaves = false;
                 break;
             }
             kept = {"a.txt"};
@@ -465,7 +518,8 @@ private slots:
             break;
         }
         }
-        if (error != 0 && error != fileops::Changed) arrives = leaves = false;
+        if (error != 0 && error != fileops::Changed && error != fileops::SourceGone)
+            arrives = leaves = false;
         // A copy takes the access times its sources had when it read them, and
         // the killed run may have read them already.
         if (row.fault == Fault::Killed && !row.move)
@@ -487,6 +541,17 @@ private slots:
                 QVERIFY(::lstat((k.empty() ? dest : dest + "/" + k).c_str(), &st) == 0);
                 QCOMPARE(st.st_mtim.tv_sec, t.tv_sec);
                 QCOMPARE(st.st_mtim.tv_nsec, t.tv_nsec);
+            }
+        }
+        if (row.fault == Fault::HardLinks && arrives) {
+            // Still one file under two names each, as in the source.
+            for (const auto& [a, b] :
+                 {std::pair{"/a.txt", "/sub/hard"}, std::pair{"/c-again", "/sub/deeper/c.txt"}}) {
+                struct stat x, y;
+                QVERIFY(::lstat((dest + a).c_str(), &x) == 0 &&
+                        ::lstat((dest + b).c_str(), &y) == 0);
+                QCOMPARE(x.st_ino, y.st_ino);
+                QCOMPARE(x.st_nlink, nlink_t(2));
             }
         }
         if (row.fault == Fault::DiskFull) {
