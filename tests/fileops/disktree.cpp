@@ -10,6 +10,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
+#include <sys/prctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -160,6 +162,23 @@ std::string diff(const Tree& expected, const Tree& actual, const std::set<std::s
     for (const auto& [name, a] : actual)
         if (!expected.count(name)) out += "  extra:   " + show(name) + " (" + describe(a) + ")\n";
     return out;
+}
+
+void becomeTestUser() {
+    const char* user = std::getenv("TV_TEST_USER");
+    if (!user || !*user) return;
+    if (::geteuid() != 0) {
+        std::fprintf(stderr, "already an ordinary user: the plain run is this one\n");
+        std::exit(77);
+    }
+    const uid_t uid = uid_t(std::strtoul(user, nullptr, 10));
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+        ::setresuid(uid, uid, uid) != 0) {
+        std::perror("becoming the test user");
+        std::exit(1);
+    }
+    // The leak checker looks at the process from a thread of its own.
+    ::prctl(PR_SET_DUMPABLE, 1);
 }
 
 void removeTree(const std::string& root) {

@@ -33,6 +33,12 @@ std::string diff(const Tree& expected, const Tree& actual,
 // Printable form of path bytes (\xNN for anything outside printable ASCII).
 std::string show(const std::string& bytes);
 
+// With TV_TEST_USER=uid in the environment a test run as root goes on as
+// that ordinary user, so that the cases of permissions are met as a user
+// meets them; run so by an ordinary user it ends at once (exit 77, skipped),
+// being the plain run again.
+void becomeTestUser();
+
 // Removes a tree whatever bytes its names hold (QTemporaryDir cannot decode all).
 void removeTree(const std::string& root);
 
@@ -50,3 +56,12 @@ void makeChain(const std::string& path, int depth, const std::string& bytes);
 void makeSparse(const std::string& path, long long size, std::initializer_list<long long> at);
 
 } // namespace disktree
+
+// A test's main, with becomeTestUser() first.
+#define DISKTREE_TEST_MAIN(TestObject)                                                             \
+    int main(int argc, char** argv) {                                                              \
+        disktree::becomeTestUser();                                                                \
+        QCoreApplication app(argc, argv);                                                          \
+        TestObject test;                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

@@ -683,5 +683,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCore)
+DISKTREE_TEST_MAIN(TestCore)
 #include "tst_core.moc"

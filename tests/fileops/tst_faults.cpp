@@ -306,5 +306,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFaults)
+DISKTREE_TEST_MAIN(TestFaults)
 #include "tst_faults.moc"

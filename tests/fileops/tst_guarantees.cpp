@@ -296,11 +296,25 @@ private slots:
             QVERIFY(chownTree(f.path(folderKey), Nobody));
         }
         if (row.fault == Fault::NoPermission) ::chmod(f.path(folderKey).c_str(), 0555);
+        // Folders shut to the user only while the operation runs: the
+        // snapshots before and after read them.
+        std::function<void(bool)> shut = [](bool) {};
         if (row.fault == Fault::Unreadable) {
             const std::string sub = source + "/sub";
             if (root) QVERIFY(::lchown(sub.c_str(), 0, 0) == 0);
-            ::chmod(sub.c_str(), root ? 0700 : 0);
+            if (root) ::chmod(sub.c_str(), 0700);
+            // A move within the disk takes it along.
+            const std::string moved = dest + "/sub";
+            if (!root)
+                shut = [sub, moved](bool on) {
+                    ::chmod(sub.c_str(), on ? 0 : 0750);
+                    if (!on) ::chmod(moved.c_str(), 0750);
+                };
             f.undo = [sub] { ::chmod(sub.c_str(), 0750); };
+        }
+        if (row.fault == Fault::WriteOnly) {
+            const std::string to = f.path(folderKey);
+            shut = [to](bool on) { ::chmod(to.c_str(), on ? 0333 : 0755); };
         }
         if (row.fault == Fault::Taken) makeFile(dest, "older\n", 0600);
         if (row.fault == Fault::StagingNames) {
@@ -381,7 +395,7 @@ private slots:
             const rlimit few{128, files.rlim_max};
             QVERIFY(::setrlimit(RLIMIT_NOFILE, &few) == 0);
         }
-        if (row.fault == Fault::WriteOnly) ::chmod(f.path(folderKey).c_str(), 0333);
+        shut(true);
         Outcome out;
         if (asNobody && root) {
             out = runAs(Nobody, op);
@@ -416,7 +430,7 @@ private slots:
             out = {r.error, r.where, r.kept};
         }
         ::setrlimit(RLIMIT_NOFILE, &files);
-        if (row.fault == Fault::WriteOnly) ::chmod(f.path(folderKey).c_str(), 0755);
+        shut(false);
 
         // What must be on disk now.
         Tree expected = before;
@@ -562,5 +576,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGuarantees)
+DISKTREE_TEST_MAIN(TestGuarantees)
 #include "tst_guarantees.moc"

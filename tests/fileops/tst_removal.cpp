@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +34,7 @@ private slots:
         makeFolder(t + "/sub");
         makeFolder(t + "/sub/deeper");
         makeFile(t + "/sub/deeper/b", "b", 0400);
-        makeFolder(t + "/locked", 0555);
+        makeFolder(t + "/locked");
         makeFile(t + "/locked/c", "c");
         ::chmod((t + "/locked").c_str(), 0555);
         makeFifo(t + "/pipe");
@@ -56,6 +57,22 @@ private slots:
         QVERIFY(::lstat(t.c_str(), &st) != 0 && errno == ENOENT);
         QCOMPARE(diff({{"kept", read(root() + "/outside/kept")}}, snapshot(root() + "/outside")),
                  std::string());
+    }
+
+    // Deeper than any path can name, with far fewer descriptors than levels.
+    void aDeepFolderGoes() {
+        const std::string t = root() + "/t";
+        makeFolder(t);
+        makeChain(t, 3000, "at the bottom\n");
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        const rlimit few{128, files.rlim_max};
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &few) == 0);
+        const fileops::Result r = fileops::removeAll(t);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        QVERIFY2(r, r.where.substr(0, 80).c_str());
+        struct stat st;
+        QVERIFY(::lstat(t.c_str(), &st) != 0 && errno == ENOENT);
     }
 
     void singleItems() {
@@ -92,5 +109,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRemoval)
+DISKTREE_TEST_MAIN(TestRemoval)
 #include "tst_removal.moc"
