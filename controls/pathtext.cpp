@@ -15,6 +15,7 @@ QString copyText(const QByteArray& name, const QByteArray& folder, int error) {
 }
 
 QString moveText(const QByteArray& name, const QByteArray& folder, int error) {
+    if (shell::endedAsCopy(error)) return shell::movedAsCopyText(name, folder, false, error);
     return QStringLiteral("Не удалось переместить файл «%1» в папку «%2»: %3")
         .arg(displayName(name), displayName(folder), shell::reasonText(error));
 }

@@ -31,10 +31,11 @@ QString itemsPart(const Counts& c, bool word) {
     const QString s = ru.toString(qulonglong(c.itemsDone)) + QStringLiteral(" из ") +
                       ru.toString(qulonglong(c.itemsTotal));
     if (!word) return s;
-    // After "из" the genitive: "из 21 файла", "из 2 040 файлов".
+    // Files, links and folders alike; after "из" the genitive: "из 21 объекта",
+    // "из 2 040 объектов".
     const std::uint64_t n = c.itemsTotal;
-    return s +
-           (n % 10 == 1 && n % 100 != 11 ? QStringLiteral(" файла") : QStringLiteral(" файлов"));
+    return s + (n % 10 == 1 && n % 100 != 11 ? QStringLiteral(" объекта")
+                                             : QStringLiteral(" объектов"));
 }
 
 QString sizesPart(const Counts& c, bool oneUnit) {
@@ -100,13 +101,7 @@ void Estimate::update(const Counts& counts, qint64 countedAt, qint64 now) {
     counts_ = counts;
     haveCounts_ = true;
     const double done = fraction();
-    if (done < samples_.back().done) {
-        // The next of several items, with figures of its own: its pace from here.
-        samples_.assign(1, {countedAt, done});
-        left_ = -1;
-    } else if (done > samples_.back().done) {
-        samples_.push_back({countedAt, done});
-    }
+    if (done > samples_.back().done) samples_.push_back({countedAt, done});
     // Keep the last sample from before the stretch: the pace runs from there.
     while (samples_.size() >= 2 && samples_[1].at <= now - PaceMs)
         samples_.pop_front();

@@ -14,15 +14,16 @@ namespace figures {
 
 struct Counts {
     std::uint64_t bytesDone = 0, bytesTotal = 0;
-    std::uint64_t itemsDone = 0, itemsTotal = 0; // a folder counts all it holds and itself
+    // Files, links and folders: a folder counts all it holds and itself.
+    std::uint64_t itemsDone = 0, itemsTotal = 0;
     bool operator==(const Counts&) const = default;
 };
 
 // "0:42", "12:05", "1:02:03".
 QString timeText(int seconds);
 
-// The line: "1,2 ГБ из 3,0 ГБ · осталось 0:42", for a folder first
-// "318 из 2 040 файлов · ". A negative `secondsLeft` leaves the time out.
+// The line: "1,2 ГБ из 3,0 ГБ · осталось 0:42", for a folder or several
+// items first "318 из 2 040 объектов · ". A negative `secondsLeft` leaves the time out.
 QString text(const Counts& counts, int secondsLeft);
 // The same in the widest of its shorter forms that fits `width` pixels: one
 // unit for both sizes ("1,2 из 3,0 ГБ"), the time without "осталось", the
@@ -35,8 +36,7 @@ class Estimate {
 public:
     void start(qint64 now);
     // The latest counts, made at `countedAt`, given a few times a second,
-    // changed or not. Counts that go back are those of the next of several
-    // items: the pace is taken anew.
+    // changed or not; one operation's, however many items it has.
     void update(const Counts& counts, qint64 countedAt, qint64 now);
 
     // Nothing is shown of an operation that ends within half a second, nor

@@ -2,6 +2,10 @@
 #include "shell/jobs.h"
 #include "shell/paths.h"
 #include "shell/places.h"
+#include "shell/trash.h"
+
+#include <algorithm>
+#include <cctype>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,17 +31,57 @@ Qt::DropAction dropAction(const DropCase& c) {
     return c.movable && (c.offered & Qt::MoveAction) ? Qt::MoveAction : Qt::IgnoreAction;
 }
 
+QByteArray itemPath(const QByteArray& path) {
+    QByteArray p = path;
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    const QByteArray name = fileName(p);
+    if (name.isEmpty() || name == "." || name == "..") {
+        const QByteArray real = realPath(p);
+        return real.isEmpty() ? p : real;
+    }
+    const QByteArray parent = realPath(parentPath(p));
+    return parent.isEmpty() ? p : joinPath(parent, name);
+}
+
 namespace {
 
-// movable() for an item already looked at, whose folder's real path is known.
-bool movableAt(const QByteArray& path, const struct stat& st, const QByteArray& realParent) {
-    const QByteArray parent = parentPath(path);
+bool holds(const QByteArray& item, const QByteArray& folder) {
+    const QByteArray real = realPath(folder);
+    return !real.isEmpty() && isUnder(real, item);
+}
+
+// The folders of the Trash: the home one's, and a top folder's .Trash,
+// .Trash/$uid and .Trash-$uid with theirs.
+bool trashFolder(const QByteArray& item, const struct stat& st, const struct stat& up) {
+    const QByteArray home = realPath(homeTrashPath());
+    for (const char* inside : {"", "/files", "/info"})
+        if (!home.isEmpty() && item == home + inside) return true;
+    if (!S_ISDIR(st.st_mode)) return false;
+    QByteArray at = item;
+    const QByteArray name = fileName(at);
+    if (name == "files" || name == "info") at = parentPath(at);
+    const QByteArray parent = parentPath(at);
+    const QByteArray own = fileName(at);
+    const bool topTrash = own == ".Trash" || (own.startsWith(".Trash-") && own.size() > 7 &&
+                                              std::all_of(own.begin() + 7, own.end(), ::isdigit));
+    const bool userTrash = fileName(parent) == ".Trash" &&
+                           std::all_of(own.begin(), own.end(), ::isdigit) && !own.isEmpty();
+    const QByteArray top = userTrash ? parentPath(parent) : parent;
+    // Only directly in the top folder of a file system.
+    struct stat t, above;
+    if (!(topTrash || userTrash) || ::stat(top.constData(), &t) != 0) return false;
+    const QByteArray topUp = parentPath(top);
+    return t.st_dev == up.st_dev &&
+           (top == "/" || (::stat(topUp.constData(), &above) == 0 && above.st_dev != t.st_dev));
+}
+
+// movable() for an item already looked at.
+bool movableAt(const QByteArray& item, const struct stat& st) {
+    if (!fixedReason(item).isEmpty()) return false;
+    const QByteArray parent = parentPath(item);
     struct stat up;
-    if (parent.isEmpty() || ::stat(parent.constData(), &up) != 0) return false;
-    // The root of a file system (a mount point) stays where it is mounted.
-    if (S_ISDIR(st.st_mode) && st.st_dev != up.st_dev) return false;
-    const QByteArray real = joinPath(realParent, fileName(path));
-    if (real == realPath(homePath()) || real == realPath(desktopPath())) return false;
+    if (::stat(parent.constData(), &up) != 0) return false;
     if (::access(parent.constData(), W_OK | X_OK) != 0) return false;
     const uid_t me = ::geteuid();
     if ((up.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && up.st_uid != me) return false;
@@ -46,12 +90,30 @@ bool movableAt(const QByteArray& path, const struct stat& st, const QByteArray& 
 
 } // namespace
 
+QString fixedReason(const QByteArray& item) {
+    const QByteArray parent = parentPath(item);
+    struct stat st, up;
+    if (item == "/" || parent.isEmpty()) return QStringLiteral("это корень файловой системы");
+    if (::lstat(item.constData(), &st) != 0 || ::stat(parent.constData(), &up) != 0) return {};
+    if (S_ISDIR(st.st_mode) && (st.st_dev != up.st_dev || st.st_ino == up.st_ino))
+        return QStringLiteral("это корневая папка диска");
+    if (!S_ISDIR(st.st_mode)) return {};
+    if (holds(item, homePath()))
+        return item == realPath(homePath()) ? QStringLiteral("это домашняя папка")
+                                            : QStringLiteral("в ней лежит домашняя папка");
+    if (holds(item, desktopPath()))
+        return item == realPath(desktopPath()) ? QStringLiteral("это папка рабочего стола")
+                                               : QStringLiteral("в ней лежит папка рабочего стола");
+    if (trashFolder(item, st, up)) return QStringLiteral("это папка корзины");
+    return {};
+}
+
 bool movable(const QByteArray& path) {
     offUiThread("movable");
-    const QByteArray parent = parentPath(path);
+    const QByteArray item = itemPath(path);
     struct stat st;
-    if (parent.isEmpty() || ::lstat(path.constData(), &st) != 0) return false;
-    return movableAt(path, st, realPath(parent));
+    if (parentPath(item).isEmpty() || ::lstat(item.constData(), &st) != 0) return false;
+    return movableAt(item, st);
 }
 
 DropPlan planDrop(const QList<QByteArray>& items, const QByteArray& folder) {
@@ -61,28 +123,26 @@ DropPlan planDrop(const QList<QByteArray>& items, const QByteArray& folder) {
     struct stat at;
     if (into.isEmpty() || ::stat(into.constData(), &at) != 0 || !S_ISDIR(at.st_mode)) return plan;
     bool ownFolder = false;
-    for (const QByteArray& item : items) {
-        const QByteArray name = fileName(item);
-        const QByteArray from = realPath(parentPath(item));
+    for (const QByteArray& path : items) {
+        const QByteArray self = itemPath(path);
         struct stat st;
-        if (name.isEmpty() || from.isEmpty() || ::lstat(item.constData(), &st) != 0) {
+        if (fileName(self).isEmpty() || ::lstat(self.constData(), &st) != 0) {
             // Gone meanwhile: the paste says so by name.
-            plan.items.append(item);
+            plan.items.append(path);
             continue;
         }
-        const QByteArray self = joinPath(from, name);
         if (self == into || (S_ISDIR(st.st_mode) && isUnder(into, self))) {
             plan.how.spot = self == into ? DropSpot::Itself : DropSpot::BelowItself;
             plan.items.clear();
             return plan;
         }
-        if (from == into) {
+        if (parentPath(self) == into) {
             ownFolder = true;
             continue;
         }
-        plan.items.append(item);
+        plan.items.append(self);
         plan.how.sameFileSystem = plan.how.sameFileSystem && st.st_dev == at.st_dev;
-        plan.how.movable = plan.how.movable && movableAt(item, st, from);
+        plan.how.movable = plan.how.movable && movableAt(self, st);
     }
     if (plan.items.isEmpty() && ownFolder) plan.how.spot = DropSpot::OwnFolder;
     return plan;

@@ -6,6 +6,7 @@
 // rules stand on their own.
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QtCore/qnamespace.h>
 
 namespace shell {
@@ -28,9 +29,20 @@ struct DropCase {
 // nothing the drag allows is safe).
 Qt::DropAction dropAction(const DropCase& c);
 
-// Whether an item may leave where it is: it exists, it is not "/", home,
-// the desktop or the root of a file system, and its folder may be changed
-// (in a folder with the sticky bit, only by the item's owner).
+// The item a path names, as every rule about it sees it: "." and ".." taken
+// for what they name and the folders above it real; the item itself stays
+// as it is (a link to a folder is the link). Trailing "/" go.
+QByteArray itemPath(const QByteArray& path);
+
+// Why the item (an itemPath()) stays where it is, whatever asks to move it
+// or delete it: "/", the root of a file system, the home or the desktop
+// folder or a folder that holds one of them, a folder of a Trash. Empty when
+// none of that is so. Such items may be copied.
+QString fixedReason(const QByteArray& item);
+
+// Whether an item may leave where it is: it exists, fixedReason() has
+// nothing against it, and its folder may be changed (in a folder with the
+// sticky bit, only by the item's owner).
 bool movable(const QByteArray& path);
 
 struct DropPlan {

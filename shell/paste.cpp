@@ -1,4 +1,5 @@
 #include "shell/paste.h"
+#include "shell/drop.h"
 #include "shell/naming.h"
 #include "shell/paths.h"
 #include "shell/reasons.h"
@@ -40,61 +41,60 @@ PasteOutcome paste(const ClipboardFiles& files, const QByteArray& folder,
                           .arg(shownFolder, reasonText(errno ? errno : ENOENT));
         return out;
     }
-    fileops::Options each = options;
+    fileops::Batch batch;
+    batch.folder = folder.toStdString();
+    batch.move = files.cut;
+    batch.rename = [](const std::string& name, bool isFolder, int n) {
+        return numberedName(QByteArray::fromStdString(name), n, isFolder).toStdString();
+    };
+    QList<QByteArray> names; // as the user knows each item
     for (const QByteArray& source : files.paths) {
-        const QByteArray name = fileName(source);
-        struct stat st;
-        fileops::Result r;
-        if (name.isEmpty())
-            r.error = EINVAL;
-        else if (::lstat(source.constData(), &st) != 0)
-            r.error = errno;
-        const bool isFolder = r && S_ISDIR(st.st_mode);
-        if (r && files.cut && parentPath(realPath(parentPath(source)) + "/" + name) == realFolder)
-            continue; // already here
-
-        // A name taken meanwhile moves on to the next free one.
-        QByteArray dest;
-        for (int attempt = 0; r && attempt < 100; ++attempt) {
-            const QByteArray free = freeName(folder, name, isFolder);
-            if (free.isEmpty()) {
-                r.error = EEXIST;
-                break;
+        const QByteArray item = itemPath(source);
+        if (files.cut && parentPath(item) == realFolder) continue; // already here
+        if (files.cut) {
+            const QString fixed = fixedReason(item);
+            if (!fixed.isEmpty()) {
+                out.message =
+                    QStringLiteral("Нельзя переместить «%1»: %2").arg(decodeName(item), fixed);
+                return out;
             }
-            dest = joinPath(folder, free);
-            r = files.cut ? fileops::move(source.toStdString(), dest.toStdString(), each)
-                          : fileops::copy(source.toStdString(), dest.toStdString(), each);
-            each.tidy = false; // the destination folder needs it once
-            if (r.error != EEXIST || !r.where.empty()) break;
         }
-        if (r.incomplete()) {
-            out.pasted.append(dest);
-            out.message = QStringLiteral("Папка «%1» перемещена в папку «%2» не вся: на старом "
-                                         "месте остались %3 (%4)")
-                              .arg(decodeName(name), shownFolder, keptList(name, r.kept),
-                                   reasonText(r.error));
-            return out;
-        }
-        if (r.error == ECANCELED) {
-            out.stopped = true;
-            return out;
-        }
-        if (r.error == fileops::IntoItself) {
-            out.message =
-                QStringLiteral("Нельзя вставить папку «%1» в неё саму").arg(decodeName(name));
-            return out;
-        }
-        if (!r) {
-            out.message =
-                (files.cut ? QStringLiteral("Не удалось переместить «%1» в папку «%2»: %3")
-                           : QStringLiteral("Не удалось скопировать «%1» в папку «%2»: %3"))
-                    .arg(shownBelow(name.isEmpty() ? source : name, r.where), shownFolder,
-                         reasonText(r.error));
-            if (!out.pasted.isEmpty())
-                out.message += QStringLiteral(". Уже вставленное осталось на месте");
-            return out;
-        }
-        out.pasted.append(dest);
+        const QByteArray name = fileName(item);
+        names.append(name.isEmpty() ? source : name);
+        batch.items.push_back({item.toStdString(), {}, false});
+    }
+    if (batch.items.empty()) return out;
+
+    const fileops::BatchResult r = fileops::transfer(batch, options);
+    for (const std::string& placed : r.placed)
+        out.pasted.append(QByteArray::fromStdString(placed));
+    if (r) return out;
+    const QByteArray name = names.value(qsizetype(r.index));
+    const QString shown = decodeName(name);
+    const int error = r.result.error;
+    if (error == ECANCELED) {
+        out.stopped = true;
+    } else if (error == fileops::SourceGone ||
+               (error == fileops::Changed &&
+                r.result.kept == std::vector<std::string>{std::string()})) {
+        struct stat st;
+        const bool isFolder = !out.pasted.isEmpty() &&
+                              ::lstat(out.pasted.last().constData(), &st) == 0 &&
+                              S_ISDIR(st.st_mode);
+        out.message = movedAsCopyText(name, folder, isFolder, error);
+    } else if (r.result.incomplete()) {
+        out.message =
+            QStringLiteral("Папка «%1» перемещена в папку «%2» не вся: на старом "
+                           "месте остались %3 (%4)")
+                .arg(shown, shownFolder, keptList(name, r.result.kept), reasonText(error));
+    } else if (error == fileops::IntoItself) {
+        out.message = QStringLiteral("Нельзя вставить папку «%1» в неё саму").arg(shown);
+    } else {
+        out.message = (files.cut ? QStringLiteral("Не удалось переместить «%1» в папку «%2»: %3")
+                                 : QStringLiteral("Не удалось скопировать «%1» в папку «%2»: %3"))
+                          .arg(shownBelow(name, r.result.where), shownFolder, reasonText(error));
+        if (!out.pasted.isEmpty())
+            out.message += QStringLiteral(". Уже вставленное осталось на месте");
     }
     return out;
 }

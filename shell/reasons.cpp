@@ -1,6 +1,7 @@
 #include "shell/reasons.h"
 
 #include "fileops/fileops.h"
+#include "shell/paths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -31,6 +32,8 @@ QString reasonText(int error) {
         return QStringLiteral("папку нельзя положить в неё саму");
     case fileops::Changed:
         return QStringLiteral("файл изменился во время перемещения");
+    case fileops::SourceGone:
+        return QStringLiteral("исходный файл удалён во время перемещения; копия сохранена");
     case fileops::NoTrash:
         return QStringLiteral("на этом диске нет корзины");
     case ECANCELED:
@@ -53,6 +56,26 @@ QString reasonText(int error) {
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
+}
+
+bool endedAsCopy(int error) {
+    return error == fileops::SourceGone || error == fileops::Changed;
+}
+
+QString movedAsCopyText(const QByteArray& name, const QByteArray& folder, bool isFolder,
+                        int error) {
+    const bool gone = error == fileops::SourceGone;
+    QString text = isFolder ? QStringLiteral("Папка «%1» скопирована в папку «%2»: ")
+                            : QStringLiteral("Файл «%1» скопирован в папку «%2»: ");
+    if (isFolder)
+        text += gone ? QStringLiteral("исходная папка удалена во время перемещения")
+                     : QStringLiteral("исходная папка изменилась во время перемещения и "
+                                      "осталась на старом месте");
+    else
+        text += gone ? QStringLiteral("исходный файл удалён во время перемещения")
+                     : QStringLiteral("исходный файл изменился во время перемещения и "
+                                      "остался на старом месте");
+    return text.arg(decodeName(name), decodeName(folder)) + QStringLiteral("; копия сохранена");
 }
 
 } // namespace shell

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 namespace shell {
@@ -7,5 +8,11 @@ namespace shell {
 // system error or one of the file operation core's own reasons, to follow
 // "...: " in a message.
 QString reasonText(int error);
+
+// A move across disks that ended as a copy (fileops::SourceGone, or Changed
+// for a single item): the copy of `name` in `folder` is kept, and why the
+// source was not removed.
+bool endedAsCopy(int error);
+QString movedAsCopyText(const QByteArray& name, const QByteArray& folder, bool isFolder, int error);
 
 } // namespace shell

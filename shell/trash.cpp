@@ -1,6 +1,7 @@
 #include "shell/trash.h"
 #include "shell/clipboard.h"
 #include "shell/jobs.h"
+#include "shell/drop.h"
 #include "shell/naming.h"
 #include "shell/paths.h"
 #include "shell/reasons.h"
@@ -36,14 +37,20 @@ TrashOutcome failed(int error, const QString& name) {
 
 } // namespace
 
-DeleteOutcome deleteForGood(const QByteArray& path) {
+DeleteOutcome deleteForGood(const QByteArray& path, const fileops::Options& options) {
     offUiThread("deleteForGood");
-    const QByteArray name = fileName(path);
+    const QByteArray item = itemPath(path);
+    const QByteArray name = fileName(item);
     const QString shown = decodeName(name.isEmpty() ? path : name);
-    const fileops::Result r = fileops::removeAll(path.toStdString());
     DeleteOutcome out;
+    if (const QString fixed = fixedReason(item); !fixed.isEmpty()) {
+        out.error = EPERM;
+        out.message = QStringLiteral("Нельзя удалить «%1»: %2").arg(shown, fixed);
+        return out;
+    }
+    const fileops::Result r = fileops::removeAll(item.toStdString(), options);
     out.error = r.error;
-    if (r) return out;
+    if (r || r.error == ECANCELED) return out;
     const QString reason =
         r.error == EXDEV ? QStringLiteral("там подключён другой диск") : reasonText(r.error);
     out.message = r.where.empty()
@@ -59,16 +66,23 @@ QByteArray homeTrashPath() {
     return joinPath(data, "Trash");
 }
 
-TrashOutcome moveToTrash(const QByteArray& path) {
+TrashOutcome moveToTrash(const QByteArray& path, const fileops::Options& options) {
     offUiThread("moveToTrash");
-    const QByteArray name = fileName(path);
+    const QByteArray item = itemPath(path);
+    const QByteArray name = fileName(item);
     const QString shown = decodeName(name.isEmpty() ? path : name);
+    if (const QString fixed = fixedReason(item); !fixed.isEmpty()) {
+        TrashOutcome out;
+        out.error = EPERM;
+        out.message = QStringLiteral("Нельзя переместить «%1» в корзину: %2").arg(shown, fixed);
+        return out;
+    }
     struct stat st;
-    const bool folder = ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const bool folder = ::lstat(item.constData(), &st) == 0 && S_ISDIR(st.st_mode);
     const QByteArray date =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1();
     fileops::TrashRequest request;
-    request.path = path.toStdString();
+    request.path = item.toStdString();
     request.homeTrash = homeTrashPath().toStdString();
     request.info = [&](const std::string& recorded) {
         const QByteArray entry =
@@ -81,8 +95,12 @@ TrashOutcome moveToTrash(const QByteArray& path) {
                           : numberedName(name, n, folder, kTrashNameMax).toStdString();
     };
     fileops::Trashed trashed;
-    if (const fileops::Result r = fileops::moveToTrash(request, trashed); !r)
-        return failed(r.error, shown);
+    if (const fileops::Result r = fileops::moveToTrash(request, trashed, options); !r) {
+        if (r.error != ECANCELED) return failed(r.error, shown);
+        TrashOutcome out;
+        out.error = ECANCELED;
+        return out;
+    }
     TrashOutcome out;
     out.trashedPath = QByteArray::fromStdString(trashed.file);
     out.infoPath = QByteArray::fromStdString(trashed.info);

@@ -2,6 +2,8 @@
 // Moving files and folders to the freedesktop Trash, so that any file manager
 // can show and restore them: the entries and the names are made here, the
 // move itself is the file operation core's.
+#include "fileops/fileops.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -23,17 +25,19 @@ QByteArray homeTrashPath();
 // system: the home Trash when it is on the same one, else the top folder's
 // .Trash/$uid or .Trash-$uid. It is only ever renamed, never copied, and
 // nothing is deleted when the Trash cannot take it.
-TrashOutcome moveToTrash(const QByteArray& path);
+// What stays where it is (fixedReason()) is refused. `options` (progress,
+// cancel) go to the file operation core.
+TrashOutcome moveToTrash(const QByteArray& path, const fileops::Options& options = {});
 
 // The Trash's alternative: `path` (absolute; a file, link or folder with all
 // it holds) removed for good, through the file operation core. The message
 // names the item, and what in it could not go.
 struct DeleteOutcome {
     int error = 0;
-    QString message; // what to tell the user when it failed
+    QString message; // what to tell the user when it failed; empty when stopped
     explicit operator bool() const { return error == 0; }
 };
-DeleteOutcome deleteForGood(const QByteArray& path);
+DeleteOutcome deleteForGood(const QByteArray& path, const fileops::Options& options = {});
 
 struct TrashEntry {
     QByteArray originalPath; // absolute

@@ -51,13 +51,13 @@ private slots:
         QTest::newRow("hours") << file(1, 2 * MiB) << 3723 << "1 байт из 2,0 МБ · осталось 1:02:03";
         QTest::newRow("a folder") << Counts{GiB * 12 / 10, 3 * GiB, 318, 2040} << 42
                                   << "318 из 2" + nbsp +
-                                         "040 файлов · 1,2 ГБ из 3,0 ГБ · осталось 0:42";
+                                         "040 объектов · 1,2 ГБ из 3,0 ГБ · осталось 0:42";
         QTest::newRow("a folder of 21")
-            << Counts{10 * KiB, 20 * KiB, 5, 21} << -1 << "5 из 21 файла · 10,0 КБ из 20,0 КБ";
+            << Counts{10 * KiB, 20 * KiB, 5, 21} << -1 << "5 из 21 объекта · 10,0 КБ из 20,0 КБ";
         QTest::newRow("a folder of 11")
-            << Counts{10 * KiB, 20 * KiB, 5, 11} << -1 << "5 из 11 файлов · 10,0 КБ из 20,0 КБ";
+            << Counts{10 * KiB, 20 * KiB, 5, 11} << -1 << "5 из 11 объектов · 10,0 КБ из 20,0 КБ";
         QTest::newRow("a folder of empty files")
-            << Counts{0, 0, 3, 10} << 5 << "3 из 10 файлов · осталось 0:05";
+            << Counts{0, 0, 3, 10} << 5 << "3 из 10 объектов · осталось 0:05";
     }
     void line() {
         QFETCH(Counts, counts);
@@ -73,9 +73,9 @@ private slots:
         const Counts folder{GiB * 12 / 10, 3 * GiB, 318, 2040};
         const QString n = QStringLiteral("318 из 2") + QChar(0x00a0) + QStringLiteral("040");
         const QStringList forms = {
-            n + " файлов · 1,2 ГБ из 3,0 ГБ · осталось 0:42",
-            n + " файлов · 1,2 из 3,0 ГБ · осталось 0:42",
-            n + " файлов · 1,2 из 3,0 ГБ · 0:42",
+            n + " объектов · 1,2 ГБ из 3,0 ГБ · осталось 0:42",
+            n + " объектов · 1,2 из 3,0 ГБ · осталось 0:42",
+            n + " объектов · 1,2 из 3,0 ГБ · 0:42",
             n + " · 1,2 из 3,0 ГБ · 0:42",
         };
         for (const QString& form : forms)
@@ -165,25 +165,6 @@ private slots:
         QVERIFY(e.shown(now));
         e.update({stuck.bytesDone + 20 * MiB, total, 0, 1}, now + 250, now + 250);
         QVERIFY(e.secondsLeft() > 0);
-    }
-
-    // Several items one after another (a paste): each has its own figures,
-    // and the pace is taken anew for the next.
-    void nextItemStartsOver() {
-        figures::Estimate e;
-        e.start(0);
-        qint64 now = 0;
-        for (now = 250; now <= 3000; now += 250)
-            e.update(atPace(now, 100 * MiB, GiB), lastReport(now), now);
-        QVERIFY(e.secondsLeft() > 0);
-        e.update(file(0, 2 * GiB), now, now);
-        QCOMPARE(e.permille(), 0);
-        QCOMPARE(e.secondsLeft(), -1);
-        for (int i = 1; i <= 8; ++i)
-            e.update(file(i * 25 * MiB, 2 * GiB), now + i * 250, now + i * 250);
-        // 100 MiB/s for the 1,8 GiB still to go.
-        QVERIFY2(std::abs(e.secondsLeft() - 18.5) <= 1.5,
-                 qPrintable(QString::number(e.secondsLeft())));
     }
 
     // Done: the bar full and no time left; a folder of empty files goes by its items.

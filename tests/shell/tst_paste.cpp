@@ -3,6 +3,7 @@
 #include "fileops/fileops.h"
 #include "shell/paste.h"
 #include "shell/paths.h"
+#include "shell/trash.h"
 #include "tests/common/home.h"
 
 #include <QCoreApplication>
@@ -92,9 +93,9 @@ private slots:
         QVERIFY(!fx::exists(dir + "/me/sub/me"));
     }
 
-    // The paste stops at the first item that fails: what came before is whole,
-    // the folder that failed is not there at all, nothing after it is tried.
-    void stopsAtFirstFailure() {
+    // What could never be pasted (a pipe inside a folder) is found while the
+    // items are counted: nothing at all is pasted, the others neither.
+    void refusedBeforeAnything() {
         const QByteArray src = fx::freshFolder("p5-src");
         const QByteArray dst = fx::freshFolder("p5-dst");
         fx::makeFile(src + "/first.txt", "f");
@@ -106,11 +107,109 @@ private slots:
             shell::paste({{src + "/first.txt", src + "/box", src + "/last.txt"}, false}, dst);
         QVERIFY(!r.ok());
         QCOMPARE(r.message, QStringLiteral("Не удалось скопировать «box/pipe» в папку «%1»: это "
-                                           "не обычный файл. Уже вставленное осталось на месте")
+                                           "не обычный файл")
                                 .arg(QString::fromUtf8(dst)));
-        QCOMPARE(r.pasted, QList<QByteArray>{dst + "/first.txt"});
-        QCOMPARE(fx::content(dst + "/first.txt"), QByteArray("f"));
-        QCOMPARE(fx::entries(dst), QList<QByteArray>{"first.txt"});
+        QVERIFY(r.pasted.isEmpty());
+        QCOMPARE(fx::entries(dst), QList<QByteArray>{});
+    }
+
+    // Several items are one operation: everything counted before the first
+    // byte, one set of figures that only goes forward to the whole, and a
+    // name taken just before an item gets it gives way to the next one.
+    void severalItemsAsOne() {
+        const QByteArray src = fx::freshFolder("p11-src");
+        const QByteArray dst = fx::freshFolder("p11-dst");
+        fx::makeFile(src + "/a.bin", QByteArray(300 << 10, 'a'));
+        fx::makeFolder(src + "/box");
+        fx::makeFile(src + "/box/one", QByteArray(1000, '1'));
+        fx::makeFolder(src + "/box/sub");
+        fx::makeFile(src + "/box/sub/two", QByteArray(2000, '2'));
+        fx::makeFile(src + "/c.txt", "c");
+        const std::uint64_t bytes = (300 << 10) + 1000 + 2000 + 1, items = 1 + 4 + 1;
+        std::vector<fileops::Progress> seen;
+        fileops::Seam seam;
+        seam.beforeCommit = [&](const std::string& path) {
+            if (path == (dst + "/c.txt").toStdString()) fx::makeFile(dst + "/c.txt", "theirs");
+        };
+        fileops::Options options;
+        options.seam = &seam;
+        options.progress = [&](const fileops::Progress& p) { seen.push_back(p); };
+        const shell::PasteOutcome r =
+            shell::paste({{src + "/a.bin", src + "/box", src + "/c.txt"}, false}, dst, options);
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(r.pasted, (QList<QByteArray>{dst + "/a.bin", dst + "/box", dst + "/c (2).txt"}));
+        QCOMPARE(fx::content(dst + "/c.txt"), QByteArray("theirs"));
+        QCOMPARE(fx::content(dst + "/c (2).txt"), QByteArray("c"));
+        QCOMPARE(fx::content(dst + "/box/sub/two"), QByteArray(2000, '2'));
+        QVERIFY(seen.size() >= 2);
+        QCOMPARE(seen.front().bytesDone, 0u);
+        QCOMPARE(seen.front().bytesTotal, bytes);
+        QCOMPARE(seen.front().itemsTotal, items);
+        for (size_t i = 1; i < seen.size(); ++i) {
+            QVERIFY(seen[i].bytesDone >= seen[i - 1].bytesDone);
+            QVERIFY(seen[i].itemsDone >= seen[i - 1].itemsDone);
+        }
+        QCOMPARE(seen.back().bytesDone, bytes);
+        QCOMPARE(seen.back().itemsDone, items);
+    }
+
+    // An item of the user's named as the core names its staging is an item
+    // like any other: pasted beside itself, it stays whole.
+    void namedLikeStaging() {
+        const QByteArray dir = fx::freshFolder("p12");
+        const QByteArray notes = dir + "/.tarvidon-staging-notes.txt";
+        const QByteArray thesis = dir + "/.tarvidon-staging-0123456789abcdef";
+        fx::makeFile(notes, "notes");
+        fx::makeFolder(thesis);
+        ::chmod(thesis.constData(), 0700);
+        fx::makeFile(thesis + "/ch1.tex", "ch1");
+        for (const QByteArray& item : {notes, thesis}) {
+            const shell::PasteOutcome r = shell::paste({{item}, false}, dir);
+            QVERIFY2(r.ok(), qPrintable(r.message));
+        }
+        QCOMPARE(fx::content(notes), QByteArray("notes"));
+        QCOMPARE(fx::content(thesis + "/ch1.tex"), QByteArray("ch1"));
+        QCOMPARE(fx::content(dir + "/.tarvidon-staging-notes (2).txt"), QByteArray("notes"));
+        QCOMPARE(fx::content(thesis + " (2)/ch1.tex"), QByteArray("ch1"));
+    }
+
+    // Whatever the way it is named, the home folder, the desktop folder and
+    // "/" are never moved; they may be copied.
+    void fixedItemsStay_data() {
+        QTest::addColumn<QByteArray>("named");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("home") << fx::home() << "это домашняя папка";
+        QTest::newRow("home/.") << fx::home() + "/."
+                                << "это домашняя папка";
+        QTest::newRow("home/") << fx::home() + "/"
+                               << "это домашняя папка";
+        QTest::newRow("Desktop/sub/..") << fx::desktop() + "/p13-sub/.."
+                                        << "это папка рабочего стола";
+        QTest::newRow("above home") << fx::home() + "/.."
+                                    << "в ней лежит домашняя папка";
+        QTest::newRow("/") << QByteArray("/") << "это корень файловой системы";
+        QTest::newRow("the Trash") << fx::trash() + "/files"
+                                   << "это папка корзины";
+    }
+    void fixedItemsStay() {
+        QFETCH(QByteArray, named);
+        QFETCH(QString, reason);
+        fx::makeFolder(fx::desktop() + "/p13-sub");
+        for (const char* folder : {"/.local", "/.local/share", "/.local/share/Trash",
+                                   "/.local/share/Trash/files"})
+            fx::makeFolder(fx::home() + folder);
+        fx::Scratch far("/dev/shm/tv-paste-XXXXXX");
+        const QList<QByteArray> before = fx::entries(fx::home());
+        const shell::PasteOutcome r = shell::paste({{named}, true}, far.path());
+        QVERIFY(!r.ok());
+        QVERIFY2(r.message.endsWith(reason), qPrintable(r.message));
+        QCOMPARE(fx::entries(far.path()), QList<QByteArray>{});
+        QCOMPARE(fx::entries(fx::home()), before);
+        const shell::TrashOutcome trashed = shell::moveToTrash(named);
+        QVERIFY(!trashed);
+        QVERIFY2(trashed.message.endsWith(reason), qPrintable(trashed.message));
+        QVERIFY(!shell::deleteForGood(named));
+        QCOMPARE(fx::entries(fx::home()), before);
     }
 
     void cutMovesAndSkipsItsOwnFolder() {
@@ -186,6 +285,29 @@ private slots:
         QCOMPARE(fx::content(far.path() + "/tree/a"), QByteArray("a"));
         QCOMPARE(fx::entries(src + "/tree"), QList<QByteArray>{"saved meanwhile.txt"});
         QCOMPARE(fx::content(src + "/tree/saved meanwhile.txt"), QByteArray("new"));
+    }
+
+    // The source of a move across disks deleted by another program while it
+    // is copied: the copy, read whole, is all that is left, and it stays.
+    void cutSourceDeletedMeanwhile() {
+        if (!secondFileSystem()) QSKIP("no second writable file system at /dev/shm");
+        fx::Scratch far("/dev/shm/tv-paste-XXXXXX");
+        const QByteArray src = fx::freshFolder("p14-src");
+        fx::makeFile(src + "/film.bin", QByteArray(3 << 20, 'f'));
+        fileops::Seam seam;
+        seam.plainCopy = true;
+        seam.chunk = [&](const std::string&, std::uint64_t) {
+            ::unlink((src + "/film.bin").constData());
+        };
+        fileops::Options options;
+        options.seam = &seam;
+        const shell::PasteOutcome r =
+            shell::paste({{src + "/film.bin"}, true}, far.path(), options);
+        QCOMPARE(r.message, QStringLiteral("Файл «film.bin» скопирован в папку «%1»: исходный "
+                                           "файл удалён во время перемещения; копия сохранена")
+                                .arg(QString::fromUtf8(far.path())));
+        QCOMPARE(r.pasted, QList<QByteArray>{far.path() + "/film.bin"});
+        QCOMPARE(fx::content(far.path() + "/film.bin"), QByteArray(3 << 20, 'f'));
     }
 
     // Stopped by the cancel flag during the second item: the first stays

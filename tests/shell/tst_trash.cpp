@@ -6,11 +6,16 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTest>
 
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+
+namespace {
+constexpr uid_t Nobody = 65534;
+} // namespace
 
 class TestTrash : public QObject {
     Q_OBJECT
@@ -128,6 +133,13 @@ private slots:
             QTest::addRow("shared sticky .Trash, %s", n) << "sticky" << name << ".Trash/UID";
             QTest::addRow(".Trash not sticky, %s", n) << "not sticky" << name << ".Trash-UID";
             QTest::addRow(".Trash a link, %s", n) << "link" << name << ".Trash-UID";
+            QTest::addRow("sticky .Trash of another user, %s", n)
+                << "another's" << name << ".Trash-UID";
+            QTest::addRow(".Trash/UID a link, %s", n) << "uid link" << name << ".Trash-UID";
+            QTest::addRow(".Trash/UID of another user, %s", n)
+                << "uid another's" << name << ".Trash-UID";
+            QTest::addRow(".Trash/UID swapped for a link at the move, %s", n)
+                << "swapped" << name << ".Trash/UID";
             QTest::addRow("read-only disk, %s", n) << "read-only" << name << "";
         }
     }
@@ -147,9 +159,20 @@ private slots:
             mounted_ = top;
             dir = top + "/dir";
             fx::makeFolder(dir);
-            if (disk == "sticky" || disk == "not sticky") {
+            if (disk != "bare" && disk != "link" && disk != "read-only") {
                 fx::makeFolder(top + "/.Trash");
-                ::chmod((top + "/.Trash").constData(), disk == "sticky" ? 01777 : 0777);
+                ::chmod((top + "/.Trash").constData(), disk == "not sticky" ? 0777 : 01777);
+                // Another user's folder, open to him alone.
+                fx::makeFolder(top + "/his");
+                QCOMPARE(::chown((top + "/his").constData(), Nobody, Nobody), 0);
+                ::chmod((top + "/his").constData(), 0700);
+            }
+            if (disk == "another's")
+                QCOMPARE(::chown((top + "/.Trash").constData(), Nobody, Nobody), 0);
+            if (disk == "uid link") QVERIFY(fx::makeLink("../his", top + "/.Trash/" + uid));
+            if (disk == "uid another's") {
+                fx::makeFolder(top + "/.Trash/" + uid);
+                QCOMPARE(::chown((top + "/.Trash/" + uid).constData(), Nobody, Nobody), 0);
             }
             if (disk == "link") {
                 fx::makeFolder(top + "/elsewhere");
@@ -163,7 +186,19 @@ private slots:
             QVERIFY(::mount(nullptr, top.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) ==
                     0);
 
-        const shell::TrashOutcome first = shell::moveToTrash(path);
+        // Between the checks and the move he puts a link to his folder in
+        // place of ours (as the owner of .Trash may): the item still goes
+        // into the folder that was checked.
+        fileops::Seam seam;
+        const QByteArray mine = top + "/.Trash/" + uid;
+        if (disk == "swapped")
+            seam.beforeCommit = [&](const std::string&) {
+                QCOMPARE(::rename(mine.constData(), (top + "/.Trash/old").constData()), 0);
+                QVERIFY(fx::makeLink("../his", mine));
+            };
+        fileops::Options options;
+        options.seam = &seam;
+        const shell::TrashOutcome first = shell::moveToTrash(path, options);
         if (trash.isEmpty()) {
             QVERIFY(!first);
             QCOMPARE(first.message,
@@ -174,6 +209,13 @@ private slots:
             return;
         }
         QVERIFY2(first, qPrintable(first.message));
+        if (QFileInfo::exists(QString::fromUtf8(top + "/his")))
+            QCOMPARE(fx::entries(top + "/his"), QList<QByteArray>{}); // nothing lands with him
+        if (disk == "swapped") {
+            const QByteArray shortened = name.size() > 245 ? name.left(241) + ".txt" : name;
+            QCOMPARE(fx::content(top + "/.Trash/old/files/" + shortened), QByteArray("first"));
+            return;
+        }
         QVERIFY(fx::makeFile(path, "second"));
         const shell::TrashOutcome second = shell::moveToTrash(path);
         QVERIFY2(second, qPrintable(second.message));
