@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <thread>
+
 namespace {
 
 // Paints the widget at once, even in a window shown a moment ago whose
@@ -169,3 +171,53 @@ void waitServing(const Serving& how, const std::function<bool(std::chrono::milli
     // dropped) all along, so none is left over to drop after the operation.
     QCoreApplication::processEvents(flags);
 }
+
+namespace busywait {
+
+namespace {
+// After Esc an operation that checks its cancel flag ends within this; one
+// that does not is stuck in a call, and the user does not wait for it.
+constexpr auto Grace = std::chrono::milliseconds(300);
+} // namespace
+
+void startOff(const QByteArray& where, std::function<void()> task) {
+    (void)where;
+    std::thread(std::move(task)).detach();
+}
+
+bool waitFor(const Serving& how, Handoff& handoff) {
+    using Clock = std::chrono::steady_clock;
+    const auto ended = [&handoff](std::chrono::milliseconds slice) {
+        std::unique_lock hold(handoff.lock);
+        return handoff.ended.wait_for(hold, slice, [&handoff] { return handoff.done; });
+    };
+    if (how.strictFor.count() > 0 && how.clip) {
+        const auto until = Clock::now() + how.strictFor;
+        bool done = false;
+        waitAnimating(
+            *how.clip,
+            [&](std::chrono::milliseconds slice) {
+                done = ended(slice);
+                return done || Clock::now() >= until;
+            },
+            how.window);
+        if (done) return true;
+    }
+    bool stopped = false;
+    Clock::time_point stoppedAt;
+    Serving serving = how;
+    serving.stop = [&] {
+        if (stopped) return;
+        stopped = true;
+        stoppedAt = Clock::now();
+        if (how.stop) how.stop();
+    };
+    bool done = false;
+    waitServing(serving, [&](std::chrono::milliseconds slice) {
+        done = ended(slice);
+        return done || (stopped && Clock::now() - stoppedAt >= Grace);
+    });
+    return done;
+}
+
+} // namespace busywait

@@ -61,8 +61,14 @@ void ShellCommands::setConfirm(std::function<bool(const QString&)> confirm) {
     m_confirm = std::move(confirm);
 }
 
-void ShellCommands::setPasteRunner(std::function<void(bool, const Paste&)> run) {
-    m_runPaste = std::move(run);
+void ShellCommands::setRunner(Runner run) {
+    m_run = std::move(run);
+}
+
+bool ShellCommands::run(Work work, const QByteArray& where, const Op& op) {
+    if (m_run) return m_run(work, where, op);
+    whileServing(where, [&op] { op({}); });
+    return true;
 }
 
 void ShellCommands::keepInStep(ShellList* list) {
@@ -119,17 +125,12 @@ void ShellCommands::dropInto(const controls::FileDrop& drop, ShellTree* tree,
 shell::PasteOutcome ShellCommands::put(const shell::ClipboardFiles& files, const QByteArray& folder,
                                        ShellTree* from, const QPersistentModelIndex& node,
                                        QObject* source) {
-    shell::PasteOutcome outcome;
-    const Paste paste = [&](const fileops::Options& options) {
-        outcome = shell::paste(files, folder, options);
-    };
-    if (m_runPaste) {
-        m_runPaste(files.cut, paste);
-    } else {
-        // As a job, the events served meanwhile (the forms give a runner of
-        // their own, with its progress window).
-        whileServing(folder, [&paste] { paste({}); });
-    }
+    // Shared with the operation, which may outlive this call.
+    const auto outcome = std::make_shared<shell::PasteOutcome>();
+    const bool ended = run(files.cut ? Work::Move : Work::Copy, folder,
+                           [files, folder, outcome](const fileops::Options& options) {
+                               *outcome = shell::paste(files, folder, options);
+                           });
     QList<QPointer<ShellTree>> trees = m_trees;
     QList<QPointer<ShellList>> lists = m_lists;
     if (from && !trees.contains(from)) trees.append(from);
@@ -158,7 +159,12 @@ shell::PasteOutcome ShellCommands::put(const shell::ClipboardFiles& files, const
     }
     for (const QPointer<ShellList>& list : lists)
         if (list) list->reread();
-    return outcome;
+    if (!ended) {
+        shell::PasteOutcome left;
+        left.stopped = true;
+        return left;
+    }
+    return *outcome;
 }
 
 bool ShellCommands::trash(const QByteArray& path, bool folder, bool forGood) {
@@ -177,11 +183,13 @@ bool ShellCommands::trash(const QByteArray& path, bool folder, bool forGood) {
                                 .arg(name)
                           : QStringLiteral("Переместить файл «%1» в корзину?").arg(name);
     if (!m_confirm(question)) return false;
-    QString failure;
-    whileServing(path, [&] {
-        failure = forGood ? shell::deleteForGood(path).message : shell::moveToTrash(path).message;
-    });
-    if (!failure.isEmpty()) fail(failure);
+    const auto failure = std::make_shared<QString>();
+    const bool ended = run(Work::Remove, shell::parentPath(path),
+                           [path, forGood, failure](const fileops::Options& options) {
+                               *failure = forGood ? shell::deleteForGood(path, options).message
+                                                  : shell::moveToTrash(path, options).message;
+                           });
+    if (ended && !failure->isEmpty()) fail(*failure);
     return true;
 }
 

@@ -34,11 +34,16 @@ public:
     // Asked before something goes to the Trash; by default a question box.
     void setConfirm(std::function<bool(const QString& question)> confirm);
 
-    // How a paste's copies (or, with `cut`, moves) run: `paste` does them
-    // with the options it is given. By default at once, on this thread,
-    // under the busy pointer.
-    using Paste = std::function<void(const fileops::Options&)>;
-    void setPasteRunner(std::function<void(bool cut, const Paste& paste)> run);
+    // How the commands' file operations run: a paste's copies or moves, and
+    // the move to the Trash or the removal for good. The runner calls `op`
+    // with the options it is given and says whether `op` ended (false: the
+    // user stopped it and it was left to end by itself, its outcome never to
+    // be read); `where` is the folder it works in. By default as a job of
+    // that folder's disk, waited for under the busy pointer.
+    enum class Work { Copy, Move, Remove };
+    using Op = std::function<void(const fileops::Options&)>;
+    using Runner = std::function<bool(Work work, const QByteArray& where, const Op& op)>;
+    void setRunner(Runner run);
 
     // The views that a paste or a delete keeps up to date: a list and the
     // tree beside it re-read each other.
@@ -82,8 +87,10 @@ private:
                             QObject* source = nullptr);
     void rereadLists();
 
+    bool run(Work work, const QByteArray& where, const Op& op);
+
     std::function<bool(const QString&)> m_confirm;
-    std::function<void(bool, const Paste&)> m_runPaste;
+    Runner m_run;
     QList<QPointer<ShellList>> m_lists;
     QList<QPointer<ShellTree>> m_trees;
 };

@@ -10,6 +10,7 @@ TDel_A::TDel_A(QWidget* parent) : QWidget(parent) {
                      QStringLiteral("Идет удаление..."), QPoint(32, 14), QPoint(30, 28),
                      look::Clip::DeleteFile, 24, QStringLiteral("Удаление файла")},
                     Label1, DelAn);
+    progress::buildFigures(this, QStringLiteral("Ход удаления"), Label2, DelBar);
 }
 
 // The user cannot close a progress window; it goes when the operation ends.

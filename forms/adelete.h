@@ -3,6 +3,7 @@
 
 class Animation;
 class Label;
+class ProgressBar;
 
 class TDel_A : public QWidget {
     Q_OBJECT
@@ -11,6 +12,8 @@ public:
 
     Label* Label1;
     Animation* DelAn;
+    Label* Label2; // how far a long removal has got
+    ProgressBar* DelBar;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,18 +1,17 @@
 #include "forms/delete.h"
 
-#include "controls/animation.h"
-#include "controls/busywait.h"
 #include "controls/pathtext.h"
 #include "controls/shelllist.h"
 #include "fileops/fileops.h"
-#include "forms/adelete.h"
 #include "forms/formkit.h"
 #include "forms/formset.h"
 #include "forms/main.h"
 #include "forms/operations.h"
-#include "look/frames.h"
+#include "forms/progress.h"
 #include "look/pictures.h"
 
+#include <cerrno>
+#include <memory>
 #include <stdexcept>
 
 TDelForm::TDelForm(QWidget* parent) : QWidget(parent) {
@@ -37,19 +36,22 @@ void TDelForm::YesDClick() {
     YesD->setEnabled(false);
     NoD->setEnabled(false);
     repaint();
-    TDel_A* progressWindow = forms().Del_A;
-    look::setOwner(progressWindow, this);
-    progressWindow->show();
+    // Del_A is not painted before the deletion, unless the disk keeps it waiting.
     const std::string target = path.toStdString();
-    const fileops::Result result = runBlocking(
-        *progressWindow->DelAn, [&] { return fileops::remove(target, dialogOptions(false)); });
-    progressWindow->hide();
+    const auto result = std::make_shared<fileops::Result>();
+    const progress::End end = progress::runShown(
+        progress::deleteWindow(), this, path, dialogOptions(false),
+        [target, result](const fileops::Options& options) {
+            *result = fileops::remove(target, options);
+        },
+        progress::Painted::Later);
     YesD->setEnabled(true);
     NoD->setEnabled(true);
     repaint();
     hide();
     forms().Korvane->setActionsEnabled(false);
-    if (!result) throw std::runtime_error(failures::deleteText(path, result.error).toStdString());
+    if (end != progress::End::Left && !*result && result->error != ECANCELED)
+        throw std::runtime_error(failures::deleteText(path, result->error).toStdString());
 }
 
 void TDelForm::NoDClick() {

@@ -6,6 +6,7 @@
 #include "controls/progressbar.h"
 #include "controls/progressfigures.h"
 #include "forms/acopy.h"
+#include "forms/adelete.h"
 #include "forms/amove.h"
 #include "forms/formkit.h"
 #include "forms/formset.h"
@@ -19,21 +20,24 @@ namespace progress {
 
 namespace {
 
-// The figures line lies below the clip, as wide as it; the bar right of
-// Label1, ending with the clip.
-constexpr QPoint FiguresPos(16, 85);
-constexpr int FiguresWidth = 272;
-constexpr QRect BarRect(136, 11, 152, 7);
+// The figures line lies just below the clip, as wide as it; the bar right
+// of Label1, level with its middle, ending with the clip.
+constexpr int FiguresGap = 1;
+constexpr int BarLeft = 136, BarHeight = 7, BarDrop = 3;
 // The figures change this often, and each change is painted at once.
 constexpr qint64 RefreshMs = 250;
 // An operation that has run this long takes the keys to its window, so that
 // Esc stops it; a shorter one comes and goes without moving the focus.
 constexpr qint64 TakeFocusMs = 500;
+// A window shown without being painted waits strictly this long at most, so
+// that a quick operation is over before it is drawn; a longer one is served
+// like any other (the window manager's pings answered, Esc taken).
+constexpr auto StrictMs = std::chrono::milliseconds(250);
 
 // Keeps a window's figures up to date from the counts its operation reports.
 class FiguresView {
 public:
-    FiguresView(Label* text, ProgressBar* bar) : text_(text), bar_(bar) {
+    FiguresView(Label* text, ProgressBar* bar, int width) : text_(text), bar_(bar), width_(width) {
         text_->hide();
         bar_->hide();
         bar_->setValue(0);
@@ -51,7 +55,7 @@ public:
         estimate_.update(counts, countedAt, now);
         if (!estimate_.shown(now)) return;
         const QString line =
-            figures::text(counts, estimate_.secondsLeft(), text_->fontMetrics(), FiguresWidth);
+            figures::text(counts, estimate_.secondsLeft(), text_->fontMetrics(), width_);
         if (line != text_->text()) {
             text_->setText(line);
             text_->setAccessibleDescription(line);
@@ -66,6 +70,7 @@ public:
 private:
     Label* text_;
     ProgressBar* bar_;
+    int width_;
     figures::Estimate estimate_;
     qint64 next_;
 };
@@ -87,12 +92,17 @@ void build(QWidget* window, const Layout& layout, Label*& label, Animation*& ani
 }
 
 void buildFigures(QWidget* window, const QString& barName, Label*& text, ProgressBar*& bar) {
-    text = formkit::label(window, FiguresPos, QString(), look::TextStyle::Body);
+    // Placed by what the window already holds: its Label1 and its clip.
+    const QWidget* label = window->findChild<Label*>();
+    const QWidget* clip = window->findChild<Animation*>();
+    const QRect under = clip->geometry();
+    text = formkit::label(window, {under.left(), under.bottom() + 1 + FiguresGap}, QString(),
+                          look::TextStyle::Body);
     text->setBackground(Qt::black);
     text->hide();
     formkit::describe(text, QStringLiteral("Сделано и осталось"));
     bar = new ProgressBar(window);
-    bar->setGeometry(BarRect);
+    bar->setGeometry(BarLeft, label->y() + BarDrop, under.right() + 1 - BarLeft, BarHeight);
     bar->hide();
     formkit::describe(bar, barName);
 }
@@ -107,33 +117,44 @@ Window moveWindow() {
     return {w, w->MoveAn, w->Label2, w->MoveBar};
 }
 
-bool runShown(const Window& w, QWidget* owner, fileops::Options options,
-              const std::function<void(const fileops::Options&)>& op) {
-    FiguresView view(w.figures, w.bar);
+Window deleteWindow() {
+    TDel_A* w = forms().Del_A;
+    return {w, w->DelAn, w->Label2, w->DelBar};
+}
+
+End runShown(const Window& w, QWidget* owner, const QByteArray& where, fileops::Options options,
+             std::function<void(const fileops::Options&)> op, Painted painted) {
+    FiguresView view(w.figures, w.bar, w.clip->width());
     look::setOwner(w.window, owner);
     w.window->show();
-    w.window->repaint();
+    if (painted == Painted::AtOnce) w.window->repaint();
 
-    std::atomic<bool> cancel{false};
-    figures::Latest latest;
-    options.cancel = &cancel;
-    options.progress = [&latest](const fileops::Progress& p) {
-        latest.post({p.bytesDone, p.bytesTotal, p.itemsDone, p.itemsTotal});
+    // Shared with the operation's thread, which may outlive this call.
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto latest = std::make_shared<figures::Latest>();
+    options.cancel = cancel.get();
+    options.progress = [latest](const fileops::Progress& p) {
+        latest->post({p.bytesDone, p.bytesTotal, p.itemsDone, p.itemsTotal});
     };
     const qint64 shownAt = figures::Latest::now();
     bool focused = false;
     const auto tick = [&] {
-        view.update(latest);
+        view.update(*latest);
         if (!focused && figures::Latest::now() - shownAt >= TakeFocusMs &&
             w.window->windowHandle() && w.window->windowHandle()->isExposed()) {
             w.window->activateWindow();
             focused = true;
         }
     };
-    const Serving serving{w.clip, [&cancel] { cancel = true; }, tick};
-    runServing(serving, [&] { op(options); });
+    Serving serving{w.clip, [cancel] { *cancel = true; }, tick};
+    if (painted == Painted::Later) serving.strictFor = StrictMs;
+    const std::optional<bool> ended = runServing(serving, where, [op, options, cancel] {
+        op(options);
+        return true;
+    });
     w.window->hide();
-    return cancel;
+    if (!ended) return End::Left;
+    return *cancel ? End::Stopped : End::Finished;
 }
 
 } // namespace progress

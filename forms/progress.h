@@ -30,12 +30,12 @@ struct Layout {
 // Builds the window's frame, its Label1 and its animation control.
 void build(QWidget* window, const Layout& layout, Label*& label, Animation*& animation);
 
-// Builds the figures of a copy or move window: a line of text below the clip
-// and a bar right of Label1, both hidden while there is nothing to tell.
-// `barName` is what a screen reader calls the bar.
+// Builds the figures of a progress window: a line of text below the clip,
+// as wide as it, and a bar right of Label1, both hidden while there is
+// nothing to tell. `barName` is what a screen reader calls the bar.
 void buildFigures(QWidget* window, const QString& barName, Label*& text, ProgressBar*& bar);
 
-// A copy or move window, whichever it is.
+// A progress window, whichever it is.
 struct Window {
     QWidget* window;
     Animation* clip;
@@ -44,14 +44,26 @@ struct Window {
 };
 Window copyWindow();
 Window moveWindow();
+Window deleteWindow();
 
-// Runs `op` on another thread with its window shown above `owner` (the
-// window the operation was asked for in): the figures follow the progress
-// `op` reports through the options it is given, and Esc in any of the
-// program's windows sets their cancel flag. The window is shown and painted
-// at once, and hidden again at the end. `options` are passed on with the
-// progress report and the cancel flag filled in. True when Esc was pressed.
-bool runShown(const Window& w, QWidget* owner, fileops::Options options,
-              const std::function<void(const fileops::Options&)>& op);
+// How a run ended: by itself; stopped by Esc, the operation having ended
+// meanwhile; or stopped by Esc and left to end by itself (stuck in a call to
+// a disk that does not answer), its outcome never to be read.
+enum class End { Finished, Stopped, Left };
+// Whether the window is painted as soon as it is shown, or only after a
+// moment if the operation is not over by then (the delete's window).
+enum class Painted { AtOnce, Later };
+
+// Runs `op` off the UI thread, as a background job of the disk holding
+// `where`, with its window shown above `owner` (the window the operation was
+// asked for in): the figures follow the progress `op` reports through the
+// options it is given, and Esc in any of the program's windows sets their
+// cancel flag and, a moment later, ends the wait whether or not `op` has
+// ended. `options` are passed on with the progress report and the cancel
+// flag filled in. `op` holds by value what it needs, results included (a
+// shared pointer), as it may run on after this returns. The window is
+// hidden again at the end.
+End runShown(const Window& w, QWidget* owner, const QByteArray& where, fileops::Options options,
+             std::function<void(const fileops::Options&)> op, Painted painted = Painted::AtOnce);
 
 } // namespace progress

@@ -9,12 +9,17 @@
 
 namespace {
 
-// A paste runs like the dialogs' operations: in the progress window of its
-// kind, above the window it was asked for in, with the same figures and the
-// same stop.
-void pasteShown(QWidget* window, bool cut, const ShellCommands::Paste& paste) {
-    progress::runShown(cut ? progress::moveWindow() : progress::copyWindow(), window,
-                       dialogOptions(false), paste);
+// The shell's commands run like the dialogs' operations: in the progress
+// window of their kind, above the window they were asked for in, with the
+// same figures and the same stop.
+bool runShown(QWidget* window, ShellCommands::Work work, const QByteArray& where,
+              const ShellCommands::Op& op) {
+    using Work = ShellCommands::Work;
+    const progress::Window shown = work == Work::Copy   ? progress::copyWindow()
+                                   : work == Work::Move ? progress::moveWindow()
+                                                        : progress::deleteWindow();
+    return progress::runShown(shown, window, where, dialogOptions(false), op) !=
+           progress::End::Left;
 }
 
 } // namespace
@@ -22,8 +27,10 @@ void pasteShown(QWidget* window, bool cut, const ShellCommands::Paste& paste) {
 ShellCommands* attachShellCommands(QWidget* window, ShellList* list,
                                    std::initializer_list<ShellTree*> trees) {
     auto* commands = new ShellCommands(window);
-    commands->setPasteRunner(
-        [window](bool cut, const ShellCommands::Paste& paste) { pasteShown(window, cut, paste); });
+    commands->setRunner(
+        [window](ShellCommands::Work work, const QByteArray& where, const ShellCommands::Op& op) {
+            return runShown(window, work, where, op);
+        });
     auto* bindings = new ShellBindings(commands);
     if (list) bindings->attach(list);
     for (ShellTree* tree : trees)

@@ -13,6 +13,7 @@
 #include "look/pictures.h"
 
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
 
 namespace transfer {
@@ -96,12 +97,12 @@ void runOk(QWidget* dialog, const Controls& c, Kind kind) {
         fileops::fileName(files->itemPath(files->selectedIndex()).toStdString());
     const std::string dest = fileops::destinationPath(folder.toStdString(), name);
     const std::string source = files->itemPath(files->selectedIndex()).toStdString();
-    fileops::Result result;
-    const bool stopped = progress::runShown(
-        kind == Kind::Copy ? progress::copyWindow() : progress::moveWindow(), dialog,
-        dialogOptions(kind == Kind::Copy), [&](const fileops::Options& options) {
-            result = kind == Kind::Copy ? fileops::copy(source, dest, options)
-                                        : fileops::move(source, dest, options);
+    const auto result = std::make_shared<fileops::Result>();
+    const progress::End end = progress::runShown(
+        kind == Kind::Copy ? progress::copyWindow() : progress::moveWindow(), dialog, folder,
+        dialogOptions(kind == Kind::Copy), [=](const fileops::Options& options) {
+            *result = kind == Kind::Copy ? fileops::copy(source, dest, options)
+                                         : fileops::move(source, dest, options);
         });
 
     c.prompt->setText(t.idle);
@@ -113,10 +114,12 @@ void runOk(QWidget* dialog, const Controls& c, Kind kind) {
     dialog->hide();
     if (kind == Kind::Move) main->setActionsEnabled(false);
 
-    // Stopped by the user: nothing happened, and that needs no telling.
-    if (!result && !(stopped && result.error == ECANCELED)) {
+    // Stopped by the user: nothing happened, and that needs no telling; nor
+    // does an operation left to end by itself, which publishes nothing then.
+    if (end == progress::End::Left) return;
+    if (!*result && !(end == progress::End::Stopped && result->error == ECANCELED)) {
         // A place without a file-system path ("Компьютер") is no folder to put a file in.
-        const int error = folder.startsWith('/') ? result.error : ENOTDIR;
+        const int error = folder.startsWith('/') ? result->error : ENOTDIR;
         const QByteArray n = QByteArray::fromStdString(name);
         const QString text = kind == Kind::Copy ? failures::copyText(n, folder, error)
                                                 : failures::moveText(n, folder, error);

@@ -54,7 +54,6 @@ private slots:
     void blockingOperationKeepsOnlyTheClipMoving_data();
     void blockingOperationKeepsOnlyTheClipMoving();
     void blockingOperationRethrows();
-    void blockingOperationWithoutResult();
 };
 
 void TestAnimation::takesTheFrameSizeOfItsClip_data() {
@@ -218,16 +217,16 @@ void TestAnimation::blockingOperationKeepsOnlyTheClipMoving() {
 
     const auto uiThread = std::this_thread::get_id();
     std::atomic<bool> offThread{false};
-    const int result = runBlocking(
-        a,
-        [&] {
-            offThread = std::this_thread::get_id() != uiThread;
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            return 42;
-        },
-        wholeWindow ? &window : nullptr);
+    Serving strict{.clip = &a};
+    strict.strictFor = std::chrono::seconds(60);
+    strict.window = wholeWindow ? &window : nullptr;
+    const std::optional<int> result = runServing(strict, "/", [&] {
+        offThread = std::this_thread::get_id() != uiThread;
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return 42;
+    });
 
-    QCOMPARE(result, 42);
+    QCOMPARE(result, std::optional<int>(42));
     QVERIFY(offThread);
     QVERIFY2(changes >= 3, qPrintable(QString::number(changes)));
     QVERIFY2(paints.paints >= 3, qPrintable(QString::number(paints.paints)));
@@ -260,23 +259,16 @@ void TestAnimation::blockingOperationRethrows() {
     Animation a;
     QVERIFY(a.open(look::clip(look::Clip::DeleteFile)));
     a.play(1, 24);
+    Serving strict{.clip = &a};
+    strict.strictFor = std::chrono::seconds(60);
     QString message;
     try {
-        runBlocking(a, []() -> int { throw std::runtime_error("на диске нет места"); });
+        runServing(strict, "/", []() -> int { throw std::runtime_error("на диске нет места"); });
     } catch (const std::runtime_error& e) {
         message = QString::fromUtf8(e.what());
     }
     QCOMPARE(message, QStringLiteral("на диске нет места"));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-}
-
-void TestAnimation::blockingOperationWithoutResult() {
-    Animation a;
-    QVERIFY(a.open(look::clip(look::Clip::CopyFiles)));
-    a.play(1, 31);
-    std::atomic<int> done{0};
-    runBlocking(a, [&] { done = 1; });
-    QCOMPARE(done.load(), 1);
 }
 
 QTEST_MAIN(TestAnimation)

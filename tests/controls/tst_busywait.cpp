@@ -7,13 +7,16 @@
 #include "controls/flatbutton.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -57,7 +60,7 @@ private slots:
                           },
                           [&] { ++passes; }};
 
-        const int result = runServing(how, [&] {
+        const std::optional<int> result = runServing(how, "/", [&] {
             onUiThread([&] {
                 const QCursor* c = QGuiApplication::overrideCursor();
                 busyPointer = c && c->shape() == Qt::WaitCursor;
@@ -73,7 +76,7 @@ private slots:
             return cancel ? 7 : 0;
         });
 
-        QCOMPARE(result, 7);
+        QCOMPARE(result, std::optional<int>(7));
         QVERIFY(!stoppedTooSoon);
         QCOMPARE(stops, 1);
         QVERIFY(busyPointer);
@@ -92,10 +95,71 @@ private slots:
         QCOMPARE(clicks, 1);
     }
 
+    // Strict at first, as the delete waits: nothing is taken, not even what
+    // other threads hand over; past that moment the wait serves, so that a
+    // disk that does not answer freezes nothing.
+    void strictThenServing() {
+        QWidget progress;
+        Animation clip(&progress);
+        QVERIFY(clip.open(look::clip(look::Clip::DeleteFile)));
+        clip.play(1, 24);
+        progress.show();
+        std::atomic<int> handed{0};
+        QObject receiver;
+        Serving how{.clip = &clip};
+        how.strictFor = std::chrono::milliseconds(300);
+        const auto seen = runServing(how, "/", [&] {
+            QMetaObject::invokeMethod(
+                &receiver, [&] { ++handed; }, Qt::QueuedConnection);
+            QTest::qSleep(100);
+            const int early = handed;
+            for (int i = 0; i < 500 && handed == 0; ++i)
+                QTest::qSleep(10);
+            return early * 10 + handed;
+        });
+        QCOMPARE(seen, std::optional<int>(1)); // none in the strict part, then taken
+    }
+
+    // Esc while the operation is stuck in a call: the wait ends at once for
+    // the user, the operation is left to end by itself, and what it gives
+    // when it does is dropped.
+    void stuckOperationIsLeft() {
+        QWidget progress;
+        Animation clip(&progress);
+        QVERIFY(clip.open(look::clip(look::Clip::CopyFile)));
+        clip.play(1, 20);
+        progress.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&progress));
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        const Serving how{.clip = &clip, .stop = [cancel] { *cancel = true; }};
+        // The user presses Esc a moment later (no timer fires while it waits).
+        std::thread user([&] {
+            QTest::qSleep(200);
+            onUiThread([&] { QTest::keyClick(&progress, Qt::Key_Escape); });
+        });
+        QElapsedTimer took;
+        took.start();
+        const auto result = runServing(how, "/", [release, ended] {
+            while (!*release) // a call that does not come back
+                QTest::qSleep(5);
+            *ended = true;
+            return 1;
+        });
+        user.join();
+        QVERIFY(!result);
+        QVERIFY(*cancel);
+        QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(!*ended);
+        *release = true;
+        QTRY_VERIFY(*ended);
+    }
+
     void rethrows() {
         QString message;
         try {
-            runServing({}, []() -> int { throw std::runtime_error("на диске нет места"); });
+            runServing({}, "/", []() -> int { throw std::runtime_error("на диске нет места"); });
         } catch (const std::runtime_error& e) {
             message = QString::fromUtf8(e.what());
         }
