@@ -291,7 +291,7 @@ private:
         if (!S_ISDIR(p.st.st_mode)) return {};
         const Fd in = openItemFolder(p);
         if (!in) return lastError();
-        return countTree(in.get(), b_.move, p.totals, t_);
+        return countTree(in.get(), b_.move ? CountFor::Move : CountFor::Copy, p.totals, t_);
     }
 
     Fd openItemFolder(const Planned& p) const {

@@ -289,10 +289,11 @@ private:
 struct Totals {
     std::uint64_t bytes = 0, items = 0;
 };
-// Counts what is below the open folder `dir`, refusing at once what could
-// never be copied (a special file) and, for a move, a folder whose entries
-// cannot be removed.
-Result countTree(int dir, bool move, Totals& totals, Tracker& t);
+// Counts what is below the open folder `dir`. For a copy it refuses at once
+// what could never be copied (a special file), for a move also a folder
+// whose entries cannot be removed; for a removal it refuses nothing.
+enum class CountFor { Copy, Move, Removal };
+Result countTree(int dir, CountFor purpose, Totals& totals, Tracker& t);
 // The folder tree open as `sourceFd` into `dir`, built in a staging folder
 // and published when complete under the name `naming` gives. With `record`
 // (a move) owners are kept, access times left alone, everything copied is

@@ -12,9 +12,9 @@ Result removeAll(const std::string& path, const Options& options) {
     Tracker t(options);
     struct stat own;
     if (::lstat(path.c_str(), &own) != 0) return lastError();
-    t.start(0, 0);
-    if (t.cancelled()) return failure(ECANCELED);
     if (!S_ISDIR(own.st_mode)) {
+        t.start(0, 1);
+        if (t.cancelled()) return failure(ECANCELED);
         if (t.seam().beforeCommit) t.seam().beforeCommit(path);
         if (::unlink(path.c_str()) != 0) return lastError();
     } else {
@@ -22,6 +22,13 @@ Result removeAll(const std::string& path, const Options& options) {
         struct stat opened;
         if (!dir || ::fstat(dir.get(), &opened) != 0) return lastError();
         if (!sameInode(opened, own)) return failure(ENOENT);
+        // Counted first, for the figures of a long one; unreadable parts stop
+        // the removal itself, where it says which.
+        Totals totals{0, 1};
+        if (Result r = countTree(dir.get(), CountFor::Removal, totals, t);
+            !r && r.error == ECANCELED)
+            return r;
+        t.start(0, totals.items);
         std::string where;
         if (const int error = removeContents(std::move(dir), false, &t, where))
             return failure(error, where);

@@ -122,7 +122,8 @@ int removeRecorded(int dir, const std::string& name, const struct stat& seen, Tr
 
 } // namespace
 
-Result countTree(int dir, bool move, Totals& totals, Tracker& t) {
+Result countTree(int dir, CountFor purpose, Totals& totals, Tracker& t) {
+    const bool move = purpose == CountFor::Move;
     if (move && ::faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) != 0) return lastError();
     Walk walk;
     if (Result r = walk.start(Fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))); !r)
@@ -144,6 +145,9 @@ Result countTree(int dir, bool move, Totals& totals, Tracker& t) {
             return lastError(below(at.rel(), name));
         }
         ++totals.items;
+        // A removal stops at another file system; nothing of it is counted.
+        if (S_ISDIR(st.st_mode) && purpose == CountFor::Removal && st.st_dev != at.st().st_dev)
+            continue;
         if (S_ISDIR(st.st_mode)) {
             if (Result r = walk.down(name); !r) return r;
             if (move && ::faccessat(at.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
@@ -151,7 +155,7 @@ Result countTree(int dir, bool move, Totals& totals, Tracker& t) {
         } else if (S_ISREG(st.st_mode)) {
             if (st.st_nlink < 2 || linked.insert(keyOf(st)).second)
                 totals.bytes += static_cast<std::uint64_t>(st.st_size);
-        } else if (!S_ISLNK(st.st_mode)) {
+        } else if (!S_ISLNK(st.st_mode) && purpose != CountFor::Removal) {
             return failure(SpecialFile, below(at.rel(), name));
         }
     }

@@ -51,8 +51,17 @@ private slots:
             QCOMPARE(QString::fromStdString(r.where), QStringLiteral("locked/c"));
             ::chmod((t + "/locked").c_str(), 0755);
         }
-        const fileops::Result r = fileops::removeAll(t);
+        // Counted before anything goes, for the figures of a long removal.
+        std::vector<fileops::Progress> seen;
+        fileops::Options options;
+        options.progress = [&](const fileops::Progress& p) { seen.push_back(p); };
+        const std::uint64_t items = snapshot(t).size() + 1;
+        const fileops::Result r = fileops::removeAll(t, options);
         QVERIFY2(r, r.where.c_str());
+        QVERIFY(seen.size() >= 2);
+        QCOMPARE(seen.front().itemsTotal, items);
+        QCOMPARE(seen.front().itemsDone, 0u);
+        QCOMPARE(seen.back().itemsDone, items);
         struct stat st;
         QVERIFY(::lstat(t.c_str(), &st) != 0 && errno == ENOENT);
         QCOMPARE(diff({{"kept", read(root() + "/outside/kept")}}, snapshot(root() + "/outside")),
