@@ -2,6 +2,7 @@
 
 #include "controls/animation.h"
 #include "controls/busycursor.h"
+#include "shell/jobs.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
@@ -11,8 +12,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-
-#include <thread>
 
 namespace {
 
@@ -181,8 +180,13 @@ constexpr auto Grace = std::chrono::milliseconds(300);
 } // namespace
 
 void startOff(const QByteArray& where, std::function<void()> task) {
-    (void)where;
-    std::thread(std::move(task)).detach();
+    shell::runJob(
+        where, QCoreApplication::instance(),
+        [task = std::move(task)] {
+            task();
+            return true;
+        },
+        [](bool) {});
 }
 
 bool waitFor(const Serving& how, Handoff& handoff) {

@@ -197,8 +197,9 @@ void buildItem(Fixture& f, Item item, bool move, Fault fault) {
     makeFile(at + "/sub/deeper/c.txt", "the deepest file\n", 0644);
     if (fault == Fault::Pipe) makeFifo(at + "/sub/pipe");
     if (fault == Fault::HardLinks) {
-        if (::link((at + "/a.txt").c_str(), (at + "/sub/hard").c_str()) != 0) std::abort();
-        ::link((at + "/sub/deeper/c.txt").c_str(), (at + "/c-again").c_str());
+        if (::link((at + "/a.txt").c_str(), (at + "/sub/hard").c_str()) != 0 ||
+            ::link((at + "/sub/deeper/c.txt").c_str(), (at + "/c-again").c_str()) != 0)
+            std::abort();
     }
     if (fault == Fault::Deep) makeChain(at + "/sub", 2000, "at the bottom\n");
     for (const char* file : {"/a.txt", "/empty", "/sub/b.bin", "/sub/deeper/c.txt"})
