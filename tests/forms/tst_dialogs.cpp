@@ -19,8 +19,10 @@
 #include "forms/main.h"
 #include "forms/move.h"
 #include "forms/operations.h"
+#include "tests/common/slowdisk.h"
 
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -325,6 +327,45 @@ private slots:
         QCOMPARE(entriesOf(dest), QStringList());
         QCOMPARE(readAll(desk_ + "/big.bin"), data);
         QVERIFY(ShellCommands::clipboardHasFiles()); // a cut that was stopped too
+    }
+
+    // A paste into a disk that stops answering in the middle: Esc takes the
+    // progress window away at once though the copy is stuck in a call; when
+    // the call comes back the copy stops there, publishes nothing and takes
+    // its staging away.
+    void pasteIntoAHungDiskStopsAtOnce() {
+        if (const QString why = fx::SlowDisk::unavailable(); !why.isEmpty()) QSKIP(qPrintable(why));
+        QTemporaryDir backing;
+        fx::SlowDisk disk(QFile::encodeName(backing.path()),
+                          QFile::encodeName(home_.path() + "/net"));
+        QVERIFY2(disk.ok(), qPrintable(disk.why()));
+        write(desk_ + "/big.bin", QByteArray(8 * MiB, 'h'));
+        slowChunks([&](int n) {
+            if (n == 2) disk.hang();
+        });
+        std::thread user([&] {
+            for (int i = 0; i < 1000 && disk.held() < 1; ++i)
+                QTest::qSleep(10);
+            onUiThread([] { QTest::keyClick(forms().Copy_A, Qt::Key_Escape); });
+        });
+        ShellCommands::copyToClipboard({QFile::encodeName(desk_ + "/big.bin")}, false);
+        QElapsedTimer took;
+        took.start();
+        QString error;
+        try {
+            k()->findChild<ShellCommands*>()->pasteInto(QFile::encodeName(home_.path() + "/net"));
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        user.join();
+        QCOMPARE(error, QString());
+        QVERIFY(!forms().Copy_A->isVisible());
+        QVERIFY2(took.elapsed() < 8000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(disk.held() >= 1); // still stuck when the window went
+        disk.answer();
+        QTRY_COMPARE_WITH_TIMEOUT(entriesOf(backing.path()), QStringList(), 10000);
+        QTest::qWait(300);
+        QCOMPARE(entriesOf(backing.path()), QStringList());
     }
 
     // A drop runs in the progress window of its kind, as a paste does:
