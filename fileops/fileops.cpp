@@ -164,6 +164,20 @@ int renameNoReplace(int fromDir, const char* from, int toDir, const char* to, co
     return error == ENOTEMPTY ? EEXIST : error;
 }
 
+bool readLink(int dir, const std::string& name, const struct stat& st, std::string& target) {
+    // The size a link reports may be short (/proc) or grow meanwhile.
+    target.assign(static_cast<size_t>(st.st_size) + 1, '\0');
+    for (;;) {
+        const ssize_t n = ::readlinkat(dir, name.c_str(), target.data(), target.size());
+        if (n < 0) return false;
+        if (static_cast<size_t>(n) < target.size()) {
+            target.resize(static_cast<size_t>(n));
+            return true;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
 bool inside(int dir, const struct stat& folder) {
     Fd at(::openat(dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (int depth = 0; at && depth < 4096; ++depth) {
@@ -383,17 +397,8 @@ private:
     // replaces anything and is never half made.
     Result copyLink(const Planned& p, Naming& naming, bool move, struct stat& made) {
         const struct stat& st = p.st;
-        std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-        for (;;) {
-            const ssize_t n =
-                ::readlinkat(p.from.get(), p.name.c_str(), target.data(), target.size());
-            if (n < 0) return lastError();
-            if (static_cast<size_t>(n) < target.size()) {
-                target.resize(static_cast<size_t>(n));
-                break;
-            }
-            target.resize(target.size() * 2);
-        }
+        std::string target;
+        if (!readLink(p.from.get(), p.name, st, target)) return lastError();
         if (t_.cancelled()) return failure(ECANCELED);
         beforeCommit(naming);
         const int dir = dir_.get();

@@ -310,6 +310,9 @@ int removeCopied(int parent, const std::string& name, TreeRecord& record,
 
 // The names in an open folder, read whole before anything in it changes.
 bool readNames(int dir, std::vector<std::string>& names);
+// The target of the link `name` in `dir`, which `st` describes; false (and
+// errno) when it cannot be read.
+bool readLink(int dir, const std::string& name, const struct stat& st, std::string& target);
 // Whether the open folder `dir` is the folder (dev, ino) or lies below it.
 bool inside(int dir, const struct stat& folder);
 

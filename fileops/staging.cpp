@@ -156,7 +156,12 @@ Result Staging::make() {
         // Locked while still empty, so that no tidy takes the folder before it is in use.
         mark_.reset(::openat(fd_.get(), MarkName,
                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!mark_ || ::flock(mark_.get(), LOCK_EX) != 0 || ::fchmod(mark_.get(), 0600) != 0)
+        if (!mark_ || ::fchmod(mark_.get(), 0600) != 0) return lastError();
+        // A disk that cannot lock (NFS without its lock service) takes the
+        // copy all the same; no tidy there can lock the mark either, so none
+        // ever takes the folder for one left behind.
+        if (::flock(mark_.get(), LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP &&
+            errno != ENOSYS && errno != EINVAL)
             return lastError();
         const std::string text = markText(st);
         if (::pwrite(mark_.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))

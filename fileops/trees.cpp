@@ -75,16 +75,8 @@ public:
 
     Result link(int from, const std::string& name, const struct stat& st, int to,
                 const std::string& at) {
-        std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-        for (;;) {
-            const ssize_t n = ::readlinkat(from, name.c_str(), target.data(), target.size());
-            if (n < 0) return lastError(at);
-            if (static_cast<size_t>(n) < target.size()) {
-                target.resize(static_cast<size_t>(n));
-                break;
-            }
-            target.resize(target.size() * 2);
-        }
+        std::string target;
+        if (!readLink(from, name, st, target)) return lastError(at);
         if (::symlinkat(target.c_str(), to, name.c_str()) != 0) return lastError(at);
         if (move())
             std::ignore = ::fchownat(to, name.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
