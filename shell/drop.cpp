@@ -5,7 +5,6 @@
 #include "shell/trash.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,10 +62,13 @@ bool trashFolder(const QByteArray& item, const struct stat& st, const struct sta
     if (name == "files" || name == "info") at = parentPath(at);
     const QByteArray parent = parentPath(at);
     const QByteArray own = fileName(at);
-    const bool topTrash = own == ".Trash" || (own.startsWith(".Trash-") && own.size() > 7 &&
-                                              std::all_of(own.begin() + 7, own.end(), ::isdigit));
-    const bool userTrash = fileName(parent) == ".Trash" &&
-                           std::all_of(own.begin(), own.end(), ::isdigit) && !own.isEmpty();
+    const auto digits = [](QByteArrayView s) {
+        return !s.isEmpty() &&
+               std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const bool topTrash =
+        own == ".Trash" || (own.startsWith(".Trash-") && digits(QByteArrayView(own).sliced(7)));
+    const bool userTrash = fileName(parent) == ".Trash" && digits(own);
     const QByteArray top = userTrash ? parentPath(parent) : parent;
     // Only directly in the top folder of a file system.
     struct stat t, above;
