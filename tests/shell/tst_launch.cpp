@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray log() {
@@ -31,8 +33,12 @@ private slots:
             QVERIFY2(r, qPrintable(r.message));
         }
         QTRY_COMPARE_WITH_TIMEOUT(fx::recorded(log()).size(), 2, 10000);
-        QCOMPARE(fx::recorded(log()),
-                 (QList<QByteArray>{dir + "/" + names[0], dir + "/" + names[1]}));
+        // Two programs started one after the other write their lines in either order.
+        QList<QByteArray> got = fx::recorded(log()),
+                          want{dir + "/" + names[0], dir + "/" + names[1]};
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        QCOMPARE(got, want);
     }
 
     void failuresNameTheFileAndTheReason_data() {
