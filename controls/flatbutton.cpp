@@ -78,6 +78,13 @@ void FlatButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
+// A window hidden with the pointer on the button gets no Leave: the edge
+// would still be there when it is shown again with the pointer elsewhere.
+void FlatButton::hideEvent(QHideEvent* event) {
+    hovered_ = false;
+    QAbstractButton::hideEvent(event);
+}
+
 void FlatButton::keyPressEvent(QKeyEvent* event) {
     event->ignore();
 }

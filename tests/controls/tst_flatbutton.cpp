@@ -60,6 +60,21 @@ private slots:
         QTest::mouseRelease(f.button, Qt::LeftButton, {}, QPoint(5, 5));
     }
 
+    // The window was closed with the pointer on the button and opened again
+    // with the pointer elsewhere: no Leave came in between.
+    void noEdgeLeftFromBeforeTheWindowWasHidden() {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QEnterEvent enter(QPointF(5, 5), QPointF(25, 25), QPointF(25, 25));
+        QApplication::sendEvent(f.button, &enter);
+        QCOMPARE(f.button->currentLook(), FlatButton::Look::Hover);
+        f.window.hide();
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QCOMPARE(f.button->currentLook(), FlatButton::Look::Rest);
+        QCOMPARE(f.shot().pixel(70, 0), qRgb(0, 0, 0));
+    }
+
     void disabledIsGreyAndInert() {
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
