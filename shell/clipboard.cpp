@@ -1,5 +1,7 @@
 #include "shell/clipboard.h"
 
+#include "shell/paths.h"
+
 #include <QMimeData>
 
 namespace shell {
@@ -110,7 +112,10 @@ std::unique_ptr<QMimeData> encodeFiles(const ClipboardFiles& files) {
         uriList += uri + "\r\n";
         gnome += '\n' + uri;
         if (!text.isEmpty()) text += '\n';
-        text += path;
+        // The X11 clipboard serves UTF8_STRING from the plain text, which
+        // must then be UTF-8: the paths as shown. The URI formats keep the
+        // exact bytes.
+        text += decodeName(path).toUtf8();
     }
     data->setData(QString::fromLatin1(kUriList), uriList);
     data->setData(QString::fromLatin1(kGnome), gnome);

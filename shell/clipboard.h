@@ -1,7 +1,7 @@
 #pragma once
 // Files on the clipboard in the formats other Linux file managers speak:
 // text/uri-list, x-special/gnome-copied-files, application/x-kde-cutselection
-// and plain-text paths.
+// (the exact path bytes) and plain-text paths (as shown, in UTF-8).
 #include <QByteArray>
 #include <QList>
 #include <memory>

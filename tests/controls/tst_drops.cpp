@@ -179,7 +179,8 @@ private slots:
     }
 
     // A drag out of the program carries what other programs read, the exact
-    // bytes of a name that is not UTF-8 among them; a move is allowed only
+    // bytes of a name that is not UTF-8 among them in the URIs, the name as
+    // shown in the plain text (UTF8_STRING on X11); a move is allowed only
     // where the item may leave.
     void whatADragCarries() {
         const QByteArray dir = onDesktop("d-out");
@@ -189,7 +190,8 @@ private slots:
         const QByteArray uri = "file://" + shell::escapePath(dir) + "/%CF%F0%E8%201.txt";
         QCOMPARE(data->data("text/uri-list"), uri + "\r\n");
         QCOMPARE(data->data("x-special/gnome-copied-files"), "copy\n" + uri);
-        QCOMPARE(data->data("text/plain"), path);
+        QCOMPARE(QString::fromUtf8(data->data("text/plain")),
+                 QString::fromUtf8(dir) + QStringLiteral("/При 1.txt"));
         QVERIFY(!data->hasFormat("application/x-kde-cutselection"));
         QCOMPARE(shell::decodeUriFiles(data.get()).paths, QList<QByteArray>{path});
 

@@ -119,7 +119,10 @@ private slots:
         QCOMPARE(data->data("x-special/gnome-copied-files"),
                  QByteArray("cut\nfile:///t/a.txt\nfile:///t/%CF%F0%E8%20%FF.txt"));
         QCOMPARE(data->data("application/x-kde-cutselection"), QByteArray("1"));
-        QCOMPARE(data->data("text/plain"), QByteArray("/t/a.txt\n") + odd);
+        // The plain text, which the X11 clipboard also serves as UTF8_STRING,
+        // is the paths as shown, valid UTF-8; the URIs above keep the bytes.
+        QCOMPARE(QString::fromUtf8(data->data("text/plain")),
+                 QStringLiteral("/t/a.txt\n/t/При \u044f.txt"));
 
         const auto copied = shell::encodeFiles({{"/t/a.txt"}, false});
         QCOMPARE(copied->data("x-special/gnome-copied-files"), QByteArray("copy\nfile:///t/a.txt"));
