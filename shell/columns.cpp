@@ -52,10 +52,14 @@ Columns pickColumns(const Columns& described, bool fileSystemFolder, bool shellM
     return out.isEmpty() ? fallback(fileSystemFolder) : out;
 }
 
+QString byteCount(qint64 bytes) {
+    return QString::number(bytes) + QLatin1Char(' ') + bytesWord(bytes);
+}
+
 QString formatSize(qint64 bytes) {
+    if (bytes < 1024) return byteCount(bytes);
     QLocale ru(QLocale::Russian, QLocale::Russia);
     ru.setNumberOptions(QLocale::OmitGroupSeparator);
-    if (bytes < 1024) return ru.toString(bytes) + QLatin1Char(' ') + bytesWord(bytes);
     static const char* const units[] = {"КБ", "МБ", "ГБ", "ТБ", "ПБ"};
     double v = double(bytes) / 1024.0;
     int unit = 0;

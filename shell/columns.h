@@ -24,8 +24,11 @@ Columns describeColumns(bool fileSystemFolder);
 Columns pickColumns(const Columns& described, bool fileSystemFolder,
                     bool shellMarksDefaults = true);
 
-// A size in a readable Russian form: "15 байт", "1,2 КБ", "153 МБ".
+// A size in a readable Russian form: "15 байт", "1,2 КБ", "153 МБ"; the
+// list, the properties window and the progress figures all say it so.
 QString formatSize(qint64 bytes);
+// The exact count: "1536 байт", "1024 байта".
+QString byteCount(qint64 bytes);
 
 // Text of column `index` of describeColumns(true) for a row; formatted when
 // the row is drawn, never ahead.

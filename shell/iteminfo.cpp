@@ -1,10 +1,10 @@
 #include "shell/iteminfo.h"
+#include "shell/columns.h"
 #include "shell/icons.h"
 #include "shell/paths.h"
 #include "shell/types.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include <cerrno>
 #include <chrono>
@@ -82,23 +82,9 @@ QString typeText(const ItemInfo& info) {
     return Icons::typeName(info.name);
 }
 
-QString readableSize(qint64 bytes) {
-    static const char16_t* units[] = {u"КБ", u"МБ", u"ГБ", u"ТБ", u"ПБ"};
-    if (bytes < 1024) return QStringLiteral("%1 байт").arg(bytes);
-    double v = double(bytes) / 1024;
-    int u = 0;
-    while (v >= 1024 && u < 4) {
-        v /= 1024;
-        ++u;
-    }
-    // The Russian decimal comma, whatever the user's locale.
-    return QLocale(QLocale::Russian).toString(v, 'f', 1) + QChar(u' ') +
-           QString::fromUtf16(units[u]);
-}
-
 QString sizeText(qint64 bytes) {
-    const QString plain = QStringLiteral("%1 байт").arg(bytes);
-    return bytes < 1024 ? plain : plain + QStringLiteral(" (") + readableSize(bytes) + u')';
+    return bytes < 1024 ? byteCount(bytes)
+                        : byteCount(bytes) + QStringLiteral(" (") + formatSize(bytes) + u')';
 }
 
 QString permissionText(quint32 mode) {

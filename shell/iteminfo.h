@@ -33,9 +33,7 @@ ItemInfo itemInfo(const QByteArray& path);
 // The description of an item's type. UI thread.
 QString typeText(const ItemInfo& info);
 
-// "1,5 КБ": 1024-based units with one decimal; under 1 KiB in bytes.
-QString readableSize(qint64 bytes);
-// "1536 байт (1,5 КБ)".
+// "1536 байт (1,5 КБ)": the exact count, and the size as the list shows it.
 QString sizeText(qint64 bytes);
 // "rwxr-xr-x" (with s/S/t/T for the special bits).
 QString permissionText(quint32 mode);

@@ -53,12 +53,15 @@ private slots:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("text");
         QTest::newRow("zero") << qint64(0) << "0 байт";
-        QTest::newRow("under a kilobyte") << qint64(1023) << "1023 байт";
-        QTest::newRow("one kilobyte") << qint64(1024) << "1024 байт (1,0 КБ)";
+        QTest::newRow("under a kilobyte") << qint64(1023) << "1023 байта";
+        QTest::newRow("one kilobyte") << qint64(1024) << "1024 байта (1,0 КБ)";
         QTest::newRow("one and a half") << qint64(1536) << "1536 байт (1,5 КБ)";
         QTest::newRow("megabytes") << qint64(10) * 1024 * 1024 << "10485760 байт (10,0 МБ)";
         QTest::newRow("gigabytes")
-            << qint64(5) * 1024 * 1024 * 1024 + 512 * 1024 * 1024 << "5905580032 байт (5,5 ГБ)";
+            << qint64(5) * 1024 * 1024 * 1024 + 512 * 1024 * 1024 << "5905580032 байта (5,5 ГБ)";
+        // As the list says it: three figures at most, not "153,0 ГБ".
+        QTest::newRow("as in the list")
+            << qint64(153) * 1024 * 1024 * 1024 << "164282499072 байта (153 ГБ)";
     }
     void sizes() {
         QFETCH(qint64, bytes);
