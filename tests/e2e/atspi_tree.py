@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 # Prints what a screen reader sees of the running program over AT-SPI: one
 # line per object, "depth|role|name|description", the items of lists,
-# trees and tables left out. Waits up to 15 s for the program to appear.
+# trees and tables left out, then "item|NAME" for each of those. Waits up
+# to 15 s for the program to appear.
+#   atspi_tree.py APP            what a screen reader reads
+#   atspi_tree.py APP --at NAME  "X Y W H" on the screen of the first item
+#                                named NAME (status 1 when there is none)
 import sys
 import time
 
@@ -28,7 +32,7 @@ def items(obj):
         if child is None:
             continue
         if child.getRoleName() in ITEMS:
-            yield child.name
+            yield child
         yield from items(child)
 
 
@@ -41,6 +45,13 @@ for _ in range(150):
     time.sleep(0.1)
 else:
     sys.exit(f"no application {sys.argv[1]!r} on the accessibility bus")
+if len(sys.argv) > 3 and sys.argv[2] == "--at":
+    for item in items(apps[0]):
+        if item.name == sys.argv[3]:
+            box = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            print(box.x, box.y, box.width, box.height)
+            sys.exit(0)
+    sys.exit(1)
 walk(apps[0], 0)
-for name in items(apps[0]):
-    print(f"item|{name}")
+for item in items(apps[0]):
+    print(f"item|{item.name}")

@@ -32,31 +32,26 @@ LOOP=$(losetup -f --show "$IMG") || { echo "skip: no loop device here"; exit 77;
 mkdir -p "$POINT"
 
 e2e_start_x
-sc_start
+# Other volumes of the machine stand under "Компьютер" too: the disk is
+# found by its name, as a screen reader reads the tree, not by its row.
+sc_start_bus
+sc_start "${SC_READER_ENV[@]}"
 
-# A row of the tree: its text and icon.
-row() { e2e_client_rect "$MAIN" 40 $(($(tree_row_y "$1") - 8)) 210 16; }
-row_sig() {
-    local x y w h
-    read -r x y w h <<<"$(row "$1")"
-    import -window root -crop "${w}x$h+$x+$y" +repage -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-32
-}
-row_lit() { sc_lit "$MAIN" 40 $(($(tree_row_y "$1") - 8)) 210 16; }
-
-# Open "Компьютер" (row 1): "/" comes under it, then "Домашняя папка".
+# Open "Компьютер" (row 1): "/" comes under it.
 e2e_click "$MAIN" "$(tree_button_x 1)" "$(tree_row_y 1)"
-e2e_check "\"Компьютер\" opens onto the system disk" sc_wait 5 test "$(row_lit 3)" -gt 0
-home_row=$(row_sig 3)
+present() { sc_item_at "$1" >/dev/null; }
+absent() { ! present "Флешка"; }
+e2e_check "\"Компьютер\" opens onto the system disk" sc_wait 10 present "/"
+e2e_check "the test disk is not there yet" absent
 
 mount "$LOOP" "$POINT" || e2e_fail "mount failed"
 echo photo >"$POINT/photo.txt"
-changed() { [ "$(row_sig 3)" != "$home_row" ]; }
-e2e_check "the file system mounted from outside shows up under \"Компьютер\"" sc_wait 10 changed
-e2e_check "\"Домашняя папка\" moved one row down" sc_wait 3 test "$(row_sig 4)" = "$home_row"
+e2e_check "the file system mounted from outside shows up under \"Компьютер\"" sc_wait 10 present "Флешка"
 e2e_shot "${E2E_SHOTS:-$E2E_TMP}/mounted.png" "$MAIN"
 
 # Choosing it lists its file: deleting what the list shows removes it there.
-e2e_click "$MAIN" "$(tree_text_x 2)" "$(tree_row_y 3)"
+read -r x y w h <<<"$(sc_item_at "Флешка")"
+xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.05 click 1
 sc_wait 5 sc_list_drawn || e2e_fail "the volume's file was never drawn in the list"
 sc_select "photo"
 sc_delete_through_ui
@@ -65,8 +60,7 @@ echo again >"$POINT/photo.txt"
 e2e_check "the list shows the new file" sc_wait 5 sc_list_drawn
 
 umount "$POINT" || e2e_fail "umount failed"
-gone() { [ "$(row_lit 4)" -eq 0 ]; }
-e2e_check "unmounted from outside, the volume leaves \"Компьютер\"" sc_wait 10 gone
+e2e_check "unmounted from outside, the volume leaves \"Компьютер\"" sc_wait 10 absent
 empty() { [ "$(sc_lit "$MAIN" "${LIST_RECT[@]}" 200)" -eq 0 ]; }
 e2e_check "the list went to \"Компьютер\", which lists no files" sc_wait 5 empty
 e2e_shot "${E2E_SHOTS:-$E2E_TMP}/unmounted.png" "$MAIN"

@@ -40,10 +40,32 @@ dlg_tree_text_x() { echo $((94 + 19 * ($1 - 1) + 8)); }
 # The expand button of a node at depth D in the main tree.
 tree_button_x() { echo $((43 + 19 * ($1 - 1))); }
 
-# sc_start: starts the program and waits for the main window (MAIN) with
-# the desktop's files drawn; prepare the desktop before calling it.
+# sc_start_bus: a session bus of its own for the program and the screen
+# reader, in a process group of its own so that what it starts (the
+# accessibility bus, on the program's request) ends with it. Exports
+# DBUS_SESSION_BUS_ADDRESS; start the program with SC_READER_ENV.
+sc_start_bus() {
+    local tool
+    for tool in dbus-daemon setsid /usr/libexec/at-spi-bus-launcher; do
+        command -v "$tool" >/dev/null || e2e_fail "missing $tool (run scripts/setup.sh)"
+    done
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_fail "missing pyatspi (run scripts/setup.sh)"
+    setsid dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$E2E_TMP/bus" \
+        >"$E2E_TMP/dbus.log" 2>&1 &
+    E2E_PIDS+=("-$!")
+    sc_wait 5 test -s "$E2E_TMP/bus" || e2e_fail "no session bus"
+    export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$E2E_TMP/bus")
+    SC_READER_ENV=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
+}
+
+# sc_item_at NAME: "X Y W H" on the screen of the item of a list or tree
+# that a screen reader reads as NAME; fails when there is none.
+sc_item_at() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi_tree.py" "Тарвидон" --at "$1" 2>/dev/null; }
+
+# sc_start [VAR=value...]: starts the program and waits for the main window
+# (MAIN) with the desktop's files drawn; prepare the desktop before calling it.
 sc_start() {
-    e2e_start_app
+    e2e_start_app "$@"
     MAIN=$(e2e_wait_window "Тарвидон" 15) || e2e_fail "no main window within 15 s of start"
     e2e_settle "$MAIN"
     if [ -n "$(find "$E2E_DESKTOP" -mindepth 1 -maxdepth 1 ! -type d -print -quit)" ]; then

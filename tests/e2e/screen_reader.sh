@@ -4,23 +4,12 @@
 #   screen_reader.sh PROGRAM
 source "$(dirname "$0")/scenario_lib.sh"
 e2e_init "$1"
-for tool in dbus-daemon setsid /usr/libexec/at-spi-bus-launcher; do
-    command -v "$tool" >/dev/null || e2e_fail "missing $tool (run scripts/setup.sh)"
-done
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_fail "missing pyatspi (run scripts/setup.sh)"
 touch "$E2E_DESKTOP/отчёт.txt"
 e2e_start_x
-
-# A session bus of its own, in a process group of its own so that what it
-# starts (the accessibility bus, on the program's request) ends with it.
-setsid dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$E2E_TMP/bus" \
-    >"$E2E_TMP/dbus.log" 2>&1 &
-E2E_PIDS+=("-$!")
-sc_wait 5 test -s "$E2E_TMP/bus" || e2e_fail "no session bus"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$E2E_TMP/bus")
+sc_start_bus
 
 start_app() { # the program asks for the accessibility bus on the session bus
-    e2e_start_app DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    e2e_start_app "${SC_READER_ENV[@]}"
     MAIN=$(e2e_wait_window "Тарвидон" 15) || e2e_fail "no main window within 15 s of start"
     e2e_settle "$MAIN"
 }
