@@ -10,8 +10,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libjpeg62-turbo-dev libpng-dev libxcb1-dev libicu-dev
     # GIO: opening files, volumes, content types; file system labels
     libglib2.0-dev libblkid-dev
-    # run: MIME types, icons, fonts with Cyrillic, Qt's Russian texts
-    shared-mime-info breeze-icon-theme hicolor-icon-theme libqt6svg6
+    # run: MIME types, icons, fonts with Cyrillic, Qt's Russian texts, Wayland
+    shared-mime-info breeze-icon-theme hicolor-icon-theme libqt6svg6 qt6-wayland
     fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
     # the mounting tests make a small ext4 image on a loop device
     e2fsprogs mount util-linux
@@ -19,6 +19,8 @@ packages=(
     libfuse3-dev fuse3
     # end-to-end tests, benchmarks and the headless run
     xvfb xauth openbox xdotool wmctrl x11-utils imagemagick
+    # a Wayland session without X: a headless compositor
+    weston
     # what a screen reader sees: the session and accessibility buses, AT-SPI for Python
     dbus at-spi2-core python3-pyatspi
     # package tests (CPack finds the linked libraries through `file`)

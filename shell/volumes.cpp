@@ -190,7 +190,10 @@ Volumes volumes() {
         for (GList* l = vols.list; l; l = l->next) {
             GVolume* volume = G_VOLUME(l->data);
             GRef<GMount> mounted(g_volume_get_mount(volume));
-            if (mounted) continue;
+            // Mounted without a folder of the file system (gvfs without its
+            // FUSE bridge), it stays in its place as if unmounted: choosing
+            // it says why it cannot be opened, rather than losing it.
+            if (mounted && !localPath(mounted.get()).isEmpty()) continue;
             Volume v;
             v.id = volumeId(volume);
             if (v.id.isEmpty()) continue;
@@ -327,6 +330,25 @@ void finished(GObject* source, GAsyncResult* result, gpointer data) {
     pending->finish(error);
 }
 
+// Why a place that GIO mounted cannot be opened.
+constexpr char NoLocalPath[] = "его файлы не видны в файловой системе (нужен пакет gvfs-fuse)";
+
+// Mounted, but without a folder of the file system. Right after mounting,
+// GIO may not have tied the new mount to its volume yet: that is no answer.
+bool mountedWithoutPath(GVolume* volume) {
+    GRef<GMount> mount(g_volume_get_mount(volume));
+    return mount && localPath(mount.get()).isEmpty();
+}
+
+void volumeMounted(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+    GError* error = nullptr;
+    if (g_volume_mount_finish(G_VOLUME(source), result, &error) &&
+        mountedWithoutPath(G_VOLUME(source)))
+        error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED, NoLocalPath);
+    pending->finish(error);
+}
+
 void refuse(Pending* pending, int code, const char* why) {
     pending->finish(g_error_new_literal(G_IO_ERROR, code, why));
     delete pending;
@@ -340,8 +362,10 @@ void mountVolume(const QByteArray& id, QObject* context, VolumeDone done) {
     GRef<GVolumeMonitor> gm(monitor());
     GRef<GVolume> volume(findVolume(gm.get(), id));
     if (!volume) return refuse(pending, G_IO_ERROR_NOT_FOUND, "");
-    g_volume_mount(volume.get(), G_MOUNT_MOUNT_NONE, nullptr, nullptr,
-                   finished<GVolume, g_volume_mount_finish>, pending);
+    // Mounted already, by GIO or from outside, yet listed without a folder.
+    if (mountedWithoutPath(volume.get()))
+        return refuse(pending, G_IO_ERROR_NOT_SUPPORTED, NoLocalPath);
+    g_volume_mount(volume.get(), G_MOUNT_MOUNT_NONE, nullptr, nullptr, volumeMounted, pending);
 }
 
 void ejectVolume(const QByteArray& id, QObject* context, VolumeDone done) {

@@ -31,9 +31,14 @@ e2e_check "maintainer from the build's setting" test "$(field Maintainer)" = "$(
 e2e_check "home page from the build's setting" test "$(field Homepage)" = "$(setting TV_HOMEPAGE)"
 depends=$(field Depends)
 has_dep() { tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qx "$1"; }
-for p in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 libjpeg62-turbo breeze-icon-theme hicolor-icon-theme \
+for p in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 qt6-wayland libjpeg62-turbo breeze-icon-theme hicolor-icon-theme \
     fonts-liberation2 shared-mime-info qt6-translations-l10n libglib2.0-0 libc6 libstdc++6; do
     e2e_check "depends on $p" has_dep "$p"
+done
+
+recommends=$(field Recommends)
+for p in gvfs-daemons gvfs-fuse udisks2; do
+    e2e_check "recommends $p" grep -qE "(^|, )$p(,|$)" <<<"$recommends"
 done
 
 # Nothing but the program, its desktop files, manual pages and documents.
