@@ -504,6 +504,9 @@ ReportView* ShellList::report() const {
         m_report->setAccessibleName(m_list->accessibleName());
         m_report->setAccessibleDescription(m_list->accessibleDescription());
         m_stack->addWidget(m_report);
+        // Made late, it would come last in the window's tab order: it takes
+        // the list's place there.
+        QWidget::setTabOrder(m_list, m_report);
         if (!m_headers) m_report->horizontalHeader()->hide();
         self->applyColumns();
         emit self->viewMade(m_report);

@@ -9,11 +9,11 @@
 #include "forms/about.h"
 #include "forms/copy.h"
 #include "forms/delete.h"
-#include "forms/quit.h"
-#include <QLabel>
 #include "forms/formset.h"
 #include "forms/main.h"
 #include "forms/move.h"
+#include "forms/quit.h"
+#include <QLabel>
 
 #include <QCheckBox>
 #include <QFile>
@@ -147,6 +147,64 @@ private slots:
         QCOMPARE(k()->Drives->geometry(), QRect(32, 40, 226, 22));
         // The large emblems come into view only in a tall window.
         QVERIFY(k()->Image75->y() >= k()->height() - 100);
+    }
+
+    // Parts' tab order: selector, tree, list, then the panel's controls in
+    // their own order (vsRep last), where only the checked radio button and
+    // the enabled check boxes take a Tab. Shift+Tab goes back the same way.
+    // Walked with a file selected, as Tab in the table would rather move
+    // from cell to cell.
+    void tabOrderInEveryStyle_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QStringList>("order");
+        const QStringList views{"Drives", "Dirs", "Files"};
+        QTest::newRow("Иконки") << 0 << views + QStringList{"vsIcons"};
+        QTest::newRow("Список") << 1 << views + QStringList{"vsLists"};
+        QTest::newRow("Маленькие иконки") << 2 << views + QStringList{"vsSmall"};
+        QTest::newRow("Таблица") << 3 << views + QStringList{"ShowColumns", "Grid", "vsRep"};
+    }
+    void tabOrderInEveryStyle() {
+        QFETCH(int, style);
+        QFETCH(QStringList, order);
+        const std::pair<const char*, QWidget*> controls[] = {
+            {"Drives", k()->Drives},   {"Dirs", k()->Dirs},
+            {"Files", k()->Files},     {"vsIcons", k()->vsIcons},
+            {"vsLists", k()->vsLists}, {"vsSmall", k()->vsSmall},
+            {"vsRep", k()->vsRep},     {"ShowColumns", k()->ShowColumns},
+            {"Grid", k()->Grid}};
+        auto focused = [&] {
+            QWidget* w = QApplication::focusWidget();
+            for (const auto& [name, control] : controls)
+                if (w && (w == control || control->isAncestorOf(w)))
+                    return QString::fromLatin1(name);
+            return w ? QString::fromLatin1(w->metaObject()->className())
+                     : QStringLiteral("nothing");
+        };
+        // The views that are made when the event loop runs have been made.
+        QCoreApplication::processEvents();
+        QRadioButton* radios[] = {k()->vsIcons, k()->vsLists, k()->vsSmall, k()->vsRep};
+        // From the table first, as its own making moved the order before.
+        if (style != 3) QTest::mouseClick(k()->vsRep, Qt::LeftButton, {}, QPoint(6, 8));
+        QTest::mouseClick(radios[style], Qt::LeftButton, {}, QPoint(6, 8));
+        k()->Files->setSelectedIndex(0);
+        k()->activateWindow();
+        k()->Drives->setFocus();
+        QCOMPARE(focused(), QStringLiteral("Drives"));
+        QStringList forward{focused()}, backward{focused()};
+        for (int i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            forward << focused();
+        }
+        for (int i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            backward << focused();
+        }
+        QCOMPARE(forward, order + QStringList{"Drives"});
+        QStringList reversed{"Drives"};
+        for (auto it = order.crbegin(); it != order.crend(); ++it)
+            reversed << *it;
+        QCOMPARE(backward, reversed);
+        QCOMPARE(k()->Files->selectedIndex(), 0); // Tab moved the focus, not the selection
     }
 
     void focusStartsInTheSelector() {
