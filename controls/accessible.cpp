@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QVariant>
 
 namespace {
 
@@ -55,6 +56,34 @@ public:
     }
 };
 
+constexpr char DecorativeProperty[] = "tvDecorative";
+
+// A form's controls as a screen reader finds them: its child widgets but the
+// windows it owns and the pictures only there for the look.
+class FormAccessible : public QAccessibleWidget {
+public:
+    FormAccessible(QWidget* form, QAccessible::Role role) : QAccessibleWidget(form, role) {}
+    int childCount() const override { return int(controls().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> all = controls();
+        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all[index])
+                                                : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? int(controls().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    }
+
+private:
+    QList<QWidget*> controls() const {
+        QList<QWidget*> out;
+        for (QObject* o : widget()->children())
+            if (auto* w = qobject_cast<QWidget*>(o);
+                w && !w->isWindow() && !w->property(DecorativeProperty).toBool())
+                out.append(w);
+        return out;
+    }
+};
+
 // The forms are plain widgets made windows; Qt would call them clients.
 bool isForm(const QString& className, const QWidget* w) {
     const QMetaObject* mo = w->metaObject();
@@ -73,8 +102,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     if (className == QLatin1String("look::BackgroundPicture"))
         return new QAccessibleWidget(w, QAccessible::Graphic);
     if (isForm(className, w))
-        return new QAccessibleWidget(w, w->windowType() == Qt::Dialog ? QAccessible::Dialog
-                                                                      : QAccessible::Window);
+        return new FormAccessible(w, w->windowType() == Qt::Dialog ? QAccessible::Dialog
+                                                                   : QAccessible::Window);
     return nullptr;
 }
 
@@ -82,4 +111,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
 
 void installAccessibility() {
     QAccessible::installFactory(factory);
+}
+
+void markDecorative(QWidget* picture) {
+    picture->setProperty(DecorativeProperty, true);
 }

@@ -5,3 +5,8 @@
 // a picture, and each form as a window or, when it has a dialog's frame, a
 // dialog.
 void installAccessibility();
+
+class QWidget;
+// A picture there only for the look (the background, the emblems): the
+// screen reader does not find it among its window's controls.
+void markDecorative(QWidget* picture);

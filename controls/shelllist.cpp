@@ -48,12 +48,32 @@ public:
     // the base class's round of virtual calls.
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
         if (parent.isValid() || row < 0 || row >= rows.size() || column < 0 ||
-            column >= m_columns.size())
+            column >= columnCount())
             return {};
         return createIndex(row, column);
     }
     int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : int(m_columns.size());
+        if (parent.isValid()) return 0;
+        return m_allColumns ? int(m_columns.size()) : std::min(1, int(m_columns.size()));
+    }
+    // The list shows a file as one item, its name: the other columns are the
+    // table's alone, or a screen reader would read each as an item of its own.
+    void showAllColumns(bool all) {
+        if (all == m_allColumns) return;
+        const int one = std::min(1, int(m_columns.size())), every = int(m_columns.size());
+        if (every > one) {
+            if (all)
+                beginInsertColumns({}, one, every - 1);
+            else
+                beginRemoveColumns({}, one, every - 1);
+        }
+        m_allColumns = all;
+        if (every > one) {
+            if (all)
+                endInsertColumns();
+            else
+                endRemoveColumns();
+        }
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rows.size()) return {};
@@ -68,6 +88,17 @@ public:
             return col == 0 ? QVariant(rows.display(row)) : QVariant();
         case Qt::DecorationRole:
             return col == 0 ? QVariant(shell::Types::icon(typeOf(row))) : QVariant();
+        case Qt::AccessibleDescriptionRole: {
+            // Without the table's cells, what they would say.
+            if (col != 0 || m_allColumns) return {};
+            QStringList texts;
+            for (int c = 1; c < m_columns.size(); ++c) {
+                if (m_source.value(c, 0) == TypeColumn) typeOf(row);
+                const QString text = shell::columnText(rows, row, m_source.value(c, 0));
+                if (!text.isEmpty()) texts << text;
+            }
+            return texts.join(QStringLiteral(", "));
+        }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(m_columns.value(col).align | Qt::AlignVCenter);
         default:
@@ -195,6 +226,7 @@ private:
     }
 
     shell::Columns m_columns;
+    bool m_allColumns = false;
     QVector<int> m_source;
     bool m_fileSystem = true;
     // What a name without a known type gives; found when first drawn, so
@@ -613,10 +645,13 @@ void ShellList::applyStyle() {
         m_list->setWrapping(true);
         m_list->doItemsLayout();
     }
+    // The view going lets go of the model before its columns change, so
+    // that the change is no change of the selection to tell of.
+    holdModel(m_style == Report ? static_cast<QAbstractItemView*>(m_list) : m_report, false);
+    showAllColumns(m_style == Report);
     holdModel(currentView(), true);
     m_stack->setCurrentWidget(currentView());
     setFocusProxy(currentView());
-    holdModel(m_style == Report ? static_cast<QAbstractItemView*>(m_list) : m_report, false);
     const QModelIndex cur = m_selection->currentIndex();
     if (cur.isValid()) currentView()->scrollTo(cur);
 }
@@ -642,6 +677,18 @@ void ShellList::holdModel(QAbstractItemView* view, bool on) {
     view->setSelectionModel(m_selection);
     delete own;
     if (view == m_report) restoreColumns();
+}
+
+// The table's columns come and go with it; the selected file stays
+// selected whole, without a change to tell of.
+void ShellList::showAllColumns(bool all) {
+    m_columnsChanging = true;
+    m_model->showAllColumns(all);
+    const int row = selectedIndex();
+    if (all && row >= 0)
+        m_selection->select(m_model->index(row, 0),
+                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_columnsChanging = false;
 }
 
 void ShellList::restoreColumns() {
@@ -803,6 +850,7 @@ void ShellList::onFinished(bool) {
 
 void ShellList::onSelectionChanged(const QItemSelection& selected,
                                    const QItemSelection& deselected) {
+    if (m_columnsChanging) return;
     auto rows = [](const QItemSelection& s) {
         QList<int> out;
         for (const QItemSelectionRange& r : s)

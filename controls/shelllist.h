@@ -118,6 +118,7 @@ private:
     void applyStyle();
     void applyColumns();
     void holdModel(QAbstractItemView* view, bool on);
+    void showAllColumns(bool all);
     void restoreColumns();
     void setBusy(bool on);
     void releaseLayout();
@@ -148,7 +149,8 @@ private:
     // Cells and columns are measured in the list's font, which is loaded for
     // the first window on the screen: a list never shown waits for them.
     bool m_shown = false;
-    QList<int> m_columnWidths;                 // the table's, kept while it is hidden
+    bool m_columnsChanging = false; // what the selection does meanwhile is no change of a file
+    QList<int> m_columnWidths;      // the table's, kept while it is hidden
     std::vector<shell::RowBlockPtr> m_pending; // rows read, not yet in the list
     shell::Rows m_next;                        // a re-read's rows until it ends
     QByteArray m_keepName;                     // item to select again after a re-read

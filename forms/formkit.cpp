@@ -19,6 +19,7 @@ QWidget* background(QWidget* form) {
     bg->setGeometry(form->rect());
     bg->lower();
     bg->setAccessibleName(QStringLiteral("Фоновый рисунок"));
+    markDecorative(bg);
     return bg;
 }
 
@@ -28,6 +29,7 @@ QLabel* picture(QWidget* form, QRect geometry, const QPixmap& pixmap) {
     image->setPixmap(pixmap);
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     image->setAccessibleName(QStringLiteral("Эмблема Тарвидона")); // every picture is the symbol
+    markDecorative(image);
     return image;
 }
 

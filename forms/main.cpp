@@ -173,12 +173,19 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
     QWidget::setTabOrder(vsSmall, ShowColumns);
     QWidget::setTabOrder(ShowColumns, Grid);
     QWidget::setTabOrder(Grid, vsRep);
-    connect(vsIcons, &QRadioButton::clicked, this, &TKorvane::vsIconsClick);
-    connect(vsLists, &QRadioButton::clicked, this, &TKorvane::vsListsClick);
-    connect(vsSmall, &QRadioButton::clicked, this, &TKorvane::vsSmallClick);
-    connect(vsRep, &QRadioButton::clicked, this, &TKorvane::vsRepClick);
-    connect(ShowColumns, &QCheckBox::clicked, this, &TKorvane::ShowColumnsClick);
-    connect(Grid, &QCheckBox::clicked, this, &TKorvane::GridClick);
+    // On being checked, whether by a click, the keys or a screen reader's
+    // "toggle" (which does not click).
+    const std::pair<QRadioButton*, void (TKorvane::*)()> styles[] = {
+        {vsIcons, &TKorvane::vsIconsClick},
+        {vsLists, &TKorvane::vsListsClick},
+        {vsSmall, &TKorvane::vsSmallClick},
+        {vsRep, &TKorvane::vsRepClick}};
+    for (const auto& [button, handler] : styles)
+        connect(button, &QRadioButton::toggled, this, [this, handler = handler](bool on) {
+            if (on) (this->*handler)();
+        });
+    connect(ShowColumns, &QCheckBox::toggled, this, &TKorvane::ShowColumnsClick);
+    connect(Grid, &QCheckBox::toggled, this, &TKorvane::GridClick);
 
     Drives->setFocus(); // the first control in tab order has the focus at first activation
 

@@ -91,8 +91,6 @@ private slots:
         row("column headers", m->ShowColumns, A::CheckBox, "Заголовок");
         row("title", m->Label1, A::StaticText, "Тарвидон");
         row("rights notice", m->Label6, A::StaticText, "© Тарвидон, 2026");
-        row("corner emblem", m->Image2, A::Graphic, "Эмблема Тарвидона");
-        row("background", m->BKGRNDImage, A::Graphic, "Фоновый рисунок");
 
         TSplashForm* s = forms().SplashForm;
         row("splash", s, A::Window, "Тарвидон", "Загрузка...");
@@ -170,6 +168,83 @@ private slots:
         QVERIFY(names(k()->Files->listView()).contains("отчёт.txt"));
         QVERIFY(names(k()->Dirs).contains("Рабочий стол"));
         QCOMPARE(face(k()->Drives)->text(QAccessible::Value), "Рабочий стол");
+    }
+
+    // One item per file in the three icon styles, its other columns told as
+    // its description; cells of their own in the table only.
+    void oneItemPerFileInEveryStyle() {
+        auto items = [this] {
+            QAccessibleInterface* list = face(k()->Files->reportView()->isVisible()
+                                                  ? static_cast<QObject*>(k()->Files->reportView())
+                                                  : k()->Files->listView());
+            QStringList out;
+            for (int n = 0; n < list->childCount(); ++n) {
+                QAccessibleInterface* item = list->child(n);
+                if (item->role() == QAccessible::ListItem || item->role() == QAccessible::Cell)
+                    out << item->text(QAccessible::Name);
+            }
+            return out;
+        };
+        QRadioButton* styles[] = {k()->vsLists, k()->vsSmall, k()->vsRep, k()->vsIcons};
+        for (QRadioButton* style : styles) {
+            QTest::mouseClick(style, Qt::LeftButton, {}, QPoint(6, 8));
+            const QStringList all = items();
+            if (style == k()->vsRep) {
+                QCOMPARE(all.size(), 4); // name, size, type, date
+                QCOMPARE(all.first(), QStringLiteral("отчёт.txt"));
+            } else {
+                QCOMPARE(all, QStringList{"отчёт.txt"});
+                QAccessibleInterface* item = face(k()->Files->listView())->child(0);
+                QVERIFY2(item->text(QAccessible::Description).startsWith("0 байт, "),
+                         qPrintable(item->text(QAccessible::Description)));
+            }
+        }
+        // The selected file stays selected whole across the styles.
+        QCOMPARE(k()->Files->selectedIndex(), 0);
+        QTest::mouseClick(k()->vsRep, Qt::LeftButton, {}, QPoint(6, 8));
+        QCOMPARE(k()->Files->reportView()->selectionModel()->selectedIndexes().size(), 4);
+        QTest::mouseClick(k()->vsIcons, Qt::LeftButton, {}, QPoint(6, 8));
+    }
+
+    // A screen reader's action on a style button does what a click does.
+    void styleButtonsActions() {
+        auto act = [](QWidget* control) {
+            QAccessibleActionInterface* a = face(control)->actionInterface();
+            QVERIFY(a && a->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            a->doAction(QAccessibleActionInterface::toggleAction());
+        };
+        act(k()->vsRep);
+        QVERIFY(k()->vsRep->isChecked());
+        QCOMPARE(k()->Files->viewStyle(), ShellList::Report);
+        QVERIFY(k()->ShowColumns->isEnabled() && k()->Grid->isEnabled());
+        act(k()->ShowColumns);
+        QVERIFY(!k()->Files->showColumnHeaders());
+        act(k()->ShowColumns);
+        QVERIFY(k()->Files->showColumnHeaders());
+        act(k()->vsSmall);
+        QCOMPARE(k()->Files->viewStyle(), ShellList::SmallIcons);
+        QVERIFY(!k()->ShowColumns->isEnabled() && !k()->Grid->isEnabled());
+        act(k()->vsIcons);
+        QCOMPARE(k()->Files->viewStyle(), ShellList::LargeIcons);
+    }
+
+    // The background and the emblems are there for the look: no window
+    // shows them to a screen reader.
+    void decorativePicturesUnseen() {
+        QStringList seen;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            QAccessibleInterface* window = face(w);
+            for (int n = 0; n < window->childCount(); ++n)
+                if (window->child(n)->role() == QAccessible::Graphic)
+                    seen << w->objectName() + "/" + window->child(n)->text(QAccessible::Name);
+        }
+        QVERIFY2(seen.isEmpty(), qPrintable(seen.join(", ")));
+        QAccessibleInterface* main = face(k());
+        for (QObject* picture :
+             {static_cast<QObject*>(k()->BKGRNDImage), static_cast<QObject*>(k()->Image2),
+              static_cast<QObject*>(k()->Image77)})
+            QCOMPARE(main->indexOfChild(face(picture)), -1);
+        QVERIFY(main->indexOfChild(face(k()->Files)) >= 0);
     }
 
     // The clock's name is the time it shows, and follows it.
