@@ -8,17 +8,116 @@
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <thread>
 
 namespace look {
 
 namespace {
 
 constexpr char OwnerProperty[] = "tvOwner";
+// When the windows ask the window manager for their frames: after the
+// splash, which has none, is on the screen.
+constexpr int AskFrameAfterMs = 300;
+
+template <typename T> using XReply = std::unique_ptr<T, decltype(&std::free)>;
+
+struct FrameAtoms {
+    xcb_connection_t* c = nullptr;
+    xcb_atom_t extents = XCB_ATOM_NONE, request = XCB_ATOM_NONE, supported = XCB_ATOM_NONE;
+    explicit operator bool() const { return c && extents && request; }
+};
+
+FrameAtoms frameAtoms() {
+    FrameAtoms a;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    a.c = x11 ? x11->connection() : nullptr;
+    if (!a.c) return a;
+    const char* names[] = {"_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED"};
+    xcb_intern_atom_cookie_t cookies[3];
+    for (int i = 0; i < 3; ++i)
+        cookies[i] = xcb_intern_atom(a.c, 0, std::strlen(names[i]), names[i]);
+    xcb_atom_t* out[] = {&a.extents, &a.request, &a.supported};
+    for (int i = 0; i < 3; ++i) {
+        XReply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(a.c, cookies[i], nullptr),
+                                          &std::free);
+        *out[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    return a;
+}
+
+XReply<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name,
+                                          xcb_atom_t type, uint32_t length) {
+    return {xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, length), nullptr),
+            &std::free};
+}
+
+std::optional<QMargins> readFrame(const FrameAtoms& a, xcb_window_t window) {
+    auto r = property(a.c, window, a.extents, XCB_ATOM_CARDINAL, 4);
+    if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) != 16) return std::nullopt;
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])); // left, right, top, bottom
+}
+
+// Asks the window manager, where it offers it, for the frame it will put
+// round `window` (_NET_REQUEST_FRAME_EXTENTS): it answers by setting the
+// window's _NET_FRAME_EXTENTS. False where it does not offer it.
+bool askFrame(const FrameAtoms& a, xcb_window_t window) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(a.c)).data->root;
+    auto offer = property(a.c, root, a.supported, XCB_ATOM_ATOM, 1024);
+    if (!offer || offer->format != 32) return false;
+    const auto* offered = static_cast<const xcb_atom_t*>(xcb_get_property_value(offer.get()));
+    const int count = xcb_get_property_value_length(offer.get()) / 4;
+    if (std::find(offered, offered + count, a.request) == offered + count) return false;
+    xcb_client_message_event_t ask{};
+    ask.response_type = XCB_CLIENT_MESSAGE;
+    ask.format = 32;
+    ask.window = window;
+    ask.type = a.request;
+    xcb_send_event(a.c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&ask));
+    xcb_flush(a.c);
+    return true;
+}
+
+// The window manager's frame for a window that is not mapped yet: so that
+// the first showing is centred where the window stays, rather than moved
+// once the frame is known. Asked for while the splash shows; where that
+// answer is not there, asked again and waited for a moment. Nothing
+// without X11, without the window manager's offer or without an answer.
+std::optional<QMargins> frameBeforeMap(QWindow* handle) {
+    const FrameAtoms a = frameAtoms();
+    if (!a) return std::nullopt;
+    if (auto known = readFrame(a, handle->winId())) return known;
+    if (!askFrame(a, handle->winId())) return std::nullopt;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (std::chrono::steady_clock::now() < until) {
+        if (auto answer = readFrame(a, handle->winId())) return answer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return std::nullopt;
+}
 
 class FrameKeeper : public QObject {
 public:
     FrameKeeper(QWidget* window, const FrameSpec& setup)
-        : QObject(window), window_(window), setup_(setup) {}
+        : QObject(window), window_(window), setup_(setup) {
+        // Once the splash is on the screen: a window made now is shown
+        // seconds later at the soonest, its frame already known.
+        if (setup_.frame != Frame::None)
+            QTimer::singleShot(AskFrameAfterMs, this, [this] {
+                const FrameAtoms a = frameAtoms();
+                if (a && !placed_) askFrame(a, window_->winId());
+            });
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != window_) return false;
@@ -36,7 +135,13 @@ public:
                     handle->setTransientParent(owner->windowHandle());
             if (!placed_) {
                 placed_ = true;
-                centre();
+                QMargins frame;
+                if (QWindow* handle = window_->windowHandle())
+                    frame = setup_.frame == Frame::None
+                                ? QMargins()
+                                : frameBeforeMap(handle).value_or(handle->frameMargins());
+                centre(frame);
+                enforceMinimum();
                 // The window manager adds its frame only after mapping, later
                 // still on a busy machine: look again until it is known.
                 for (int ms : {60, 250, 1000})
@@ -63,26 +168,19 @@ private:
         return parent ? parent->window() : nullptr;
     }
 
-    QSize outerSize() const {
-        QSize outer = window_->frameGeometry().size();
-        if (QWindow* handle = window_->windowHandle()) {
-            const QMargins m = handle->frameMargins();
-            outer = window_->size().grownBy(m);
-        }
-        return outer;
-    }
-
     // Centres again when the frame has changed since the window was centred,
     // until the window manager's frame is known.
     void settle() {
         QWindow* handle = window_->windowHandle();
-        if (settled_ || !handle) return;
+        // Before the map there is no frame to look at, only none.
+        if (settled_ || !handle || !window_->testAttribute(Qt::WA_Mapped)) return;
         const QMargins now = handle->frameMargins();
+        if (now.isNull()) return;
         if (now != margins_) {
-            centre();
+            centre(now);
             enforceMinimum();
         }
-        settled_ = !now.isNull();
+        settled_ = true;
     }
 
     // Where the frame is. The window's own idea of its frame can lag behind
@@ -101,10 +199,16 @@ private:
         restoring_ = false;
     }
 
-    void centre() {
-        if (QWindow* handle = window_->windowHandle()) margins_ = handle->frameMargins();
-        home_ = centredPosition(outerSize());
-        placeFrameAt(home_);
+    // Centres the window with this frame round it. Not yet mapped, the
+    // window itself is placed inside the frame to come: Qt maps it where its
+    // own geometry says, whatever frame position was asked for meanwhile.
+    void centre(QMargins frame) {
+        margins_ = frame;
+        home_ = centredPosition(window_->size().grownBy(frame));
+        if (window_->testAttribute(Qt::WA_Mapped)) return placeFrameAt(home_);
+        restoring_ = true;
+        window_->setGeometry(QRect(home_ + QPoint(frame.left(), frame.top()), window_->size()));
+        restoring_ = false;
     }
 
     void scheduleReturn() {
@@ -118,8 +222,8 @@ private:
 
     void enforceMinimum() {
         if (setup_.frame != Frame::Sizeable || setup_.minimumOuter.isEmpty()) return;
-        const QSize frame = outerSize() - window_->size();
-        window_->setMinimumSize(setup_.minimumOuter - frame);
+        if (margins_.isNull()) return; // until the frame is known
+        window_->setMinimumSize(setup_.minimumOuter.shrunkBy(margins_));
     }
 
     QWidget* window_;
