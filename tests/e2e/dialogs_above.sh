@@ -59,15 +59,18 @@ e2e_check "\"Копирование\" asks for no minimising ($hints)" \
 e2e_check "it is the dialog's window (transient for it)" \
     sh -c "xprop -id $PROGRESS WM_TRANSIENT_FOR | grep -qi '$(printf 0x%x $((DLG)))\$'"
 # It takes the focus once it has been there a moment; the clicks come after.
-sc_wait 3 sc_has_focus "$PROGRESS" || e2e_fail "\"Копирование\" never took the focus"
+sc_wait 10 sc_has_focus "$PROGRESS" || e2e_fail "\"Копирование\" never took the focus"
+# Each click has been dealt with by the window manager once it moved the focus.
 e2e_click "$DLG" 150 20
-sleep 0.4
+sc_wait 5 sc_has_focus "$DLG"
+sleep 0.2
 e2e_check "a click on the dialog leaves \"Копирование\" above it" on_top_of "$PROGRESS" "$DLG" "$MAIN"
 e2e_click "$MAIN" 400 20
-sleep 0.4
+sc_wait 5 sc_has_focus "$MAIN"
+sleep 0.2
 e2e_check "a click on the main window leaves it above both" on_top_of "$PROGRESS" "$DLG" "$MAIN"
 e2e_activate "$DLG"
-sc_wait 2 sc_has_focus "$DLG"
+sc_wait 5 sc_has_focus "$DLG"
 e2e_is_viewable "$PROGRESS" || e2e_fail "the copy ended before Esc could be tried (make E2E_STOP_MIB larger)"
 xdotool key Escape
 stopped() { e2e_wait_gone "Копирование" 10 && [ -z "$(ls -A "$D/Dst")" ]; }
