@@ -172,7 +172,7 @@ private:
     // until the window manager's frame is known.
     void settle() {
         QWindow* handle = window_->windowHandle();
-        // Before the map there is no frame to look at, only none.
+        // Qt knows of no frame before the map.
         if (settled_ || !handle || !window_->testAttribute(Qt::WA_Mapped)) return;
         const QMargins now = handle->frameMargins();
         if (now.isNull()) return;
