@@ -41,19 +41,18 @@ for round in 1 2; do
     open_close "${BTN_COPY[@]}" "Копировать файл" "${DLG_CANCEL[@]}"
 done
 # Copy a.txt into Dst, move b.txt there, delete c.txt: their progress windows.
-c=$(sc_open_dialog "${BTN_COPY[@]}" "Копировать файл") || e2e_fail "no copy dialog"
-e2e_click "$c" "$(dlg_tree_text_x 1)" "$(dlg_tree_row_y 3)"
-sleep 0.2
-e2e_click "$c" "${DLG_OK[@]}"
-sc_wait 30 test -f "$D/Dst/a.txt" || e2e_fail "a.txt was not copied"
-e2e_wait_gone "Копировать файл" 5 || e2e_fail "the copy dialog stayed"
+into_dst() { # BUTTON_X BUTTON_Y TITLE FILE
+    local w
+    w=$(sc_open_dialog "$1" "$2" "$3") || e2e_fail "no \"$3\" dialog"
+    e2e_click "$w" "$(dlg_tree_text_x 1)" "$(dlg_tree_row_y 3)"
+    sleep 0.2
+    e2e_click "$w" "${DLG_OK[@]}"
+    sc_wait 30 test -f "$D/Dst/$4" || e2e_fail "$4 did not reach Dst"
+    e2e_wait_gone "$3" 5 || e2e_fail "\"$3\" stayed"
+}
+into_dst "${BTN_COPY[@]}" "Копировать файл" a.txt
 sc_select "b"
-m=$(sc_open_dialog "${BTN_MOVE[@]}" "Переместить файл") || e2e_fail "no move dialog"
-e2e_click "$m" "$(dlg_tree_text_x 1)" "$(dlg_tree_row_y 3)"
-sleep 0.2
-e2e_click "$m" "${DLG_OK[@]}"
-sc_wait 10 test -f "$D/Dst/b.txt" || e2e_fail "b.txt was not moved"
-e2e_wait_gone "Переместить файл" 5 || e2e_fail "the move dialog stayed"
+into_dst "${BTN_MOVE[@]}" "Переместить файл" b.txt
 sc_select "c"
 sc_delete_through_ui
 sc_wait 10 sc_gone "$D/c.txt" || e2e_fail "c.txt was not deleted"
