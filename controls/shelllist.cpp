@@ -203,7 +203,8 @@ public:
         const shell::Row& was = rows.at(row);
         shell::Row now = was;
         now.setStat(st);
-        if (now.size == was.size && now.mtime == was.mtime && now.mode == was.mode) return false;
+        if (now.size == was.size && now.mtime == was.mtime && now.mode == was.mode && !was.unread())
+            return false;
         rows.setStat(row, st);
         // What the content said may have changed with it.
         if (m_asked.remove(row)) rows.setType(row, shell::Types::Unknown);
@@ -414,6 +415,10 @@ private:
 
 namespace {
 
+// Names looked at in one job, and jobs at once, while unread rows remain.
+constexpr int FillBatch = 8;
+constexpr int FillJobs = 4;
+
 void keepHighlight(QAbstractItemView* view) {
     QPalette pal = view->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -511,6 +516,10 @@ void ShellList::setUpView(QAbstractItemView* v) {
         return m_place.hasPath() && item.row() < count() ? QList<QByteArray>{itemPath(item.row())}
                                                          : QList<QByteArray>{};
     });
+    for (QScrollBar* bar : {v->verticalScrollBar(), v->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (m_filling < FillJobs && m_fillNext < count()) fillIn();
+        });
     connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) {
             setSelectedIndex(index.row());
@@ -764,6 +773,10 @@ void ShellList::setWatching(bool on) {
 }
 
 void ShellList::startRead(bool again) {
+    ++m_fillGeneration;
+    m_filling = 0;
+    m_fillNext = 0;
+    m_fillAsked.clear();
     m_again = again;
     m_rereadAfterEdit = false;
     m_model->folder = m_place.path;
@@ -845,6 +858,7 @@ void ShellList::onFinished(bool) {
     m_keepName.clear();
     m_again = false;
     setBusy(false);
+    fillIn();
     emit loaded();
 }
 
@@ -892,25 +906,83 @@ struct Looked {
 
 } // namespace
 
+namespace {
+
+std::vector<Looked> lookAt(const QByteArray& folder, const QList<QByteArray>& names) {
+    shell::offUiThread("stat");
+    std::vector<Looked> out;
+    out.reserve(size_t(names.size()));
+    for (const QByteArray& name : names) {
+        Looked l;
+        l.name = name;
+        l.ok = ::stat(shell::joinPath(folder, name).constData(), &l.st) == 0;
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+} // namespace
+
+// A network or FUSE folder's rows come with their names and kinds alone;
+// their sizes and times follow, the rows on the screen first, then the rest
+// from the top, a few jobs at a time.
+void ShellList::fillIn() {
+    if (!m_place.hasPath()) return;
+    while (m_filling < FillJobs) {
+        QList<QByteArray> names;
+        QList<int> rows;
+        auto take = [&](int row) {
+            if (!m_model->rows.at(row).unread() || m_fillAsked.contains(row)) return;
+            m_fillAsked.insert(row);
+            rows.append(row);
+            names.append(m_model->rows.name(row).toByteArray());
+        };
+        const auto [from, to] = shownRows();
+        for (int row = from; row <= to && names.size() < FillBatch; ++row)
+            take(row);
+        for (; m_fillNext < count() && names.size() < FillBatch; ++m_fillNext)
+            take(m_fillNext);
+        if (names.isEmpty()) return;
+        ++m_filling;
+        const QByteArray folder = m_place.path;
+        const quint64 generation = m_fillGeneration;
+        shell::runJob(
+            folder, this, [folder, names] { return lookAt(folder, names); },
+            [this, generation, rows](const std::vector<Looked>& looked) {
+                if (generation != m_fillGeneration) return; // another read since
+                --m_filling;
+                for (size_t i = 0; i < looked.size() && i < size_t(rows.size()); ++i) {
+                    const int row = rows[int(i)];
+                    m_fillAsked.remove(row);
+                    if (looked[i].ok)
+                        m_model->restat(row, looked[i].st);
+                    else
+                        m_model->rows.markLooked(row);
+                }
+                fillIn();
+            });
+    }
+}
+
+// The first and last rows on the screen.
+std::pair<int, int> ShellList::shownRows() const {
+    if (count() == 0) return {0, -1};
+    QAbstractItemView* v = currentView();
+    const QRect area = v->viewport()->rect().adjusted(2, 2, -2, -2);
+    const QModelIndex first = v->indexAt(area.topLeft());
+    const QModelIndex last = v->indexAt(area.bottomRight());
+    const int from = first.isValid() ? first.row() : 0;
+    const int to = last.isValid() ? last.row() : qMin(count() - 1, from + 1000);
+    return {from, qMin(to, count() - 1)};
+}
+
 // The items are looked at as a job; their rows change when it answers, if
 // the list still shows their folder.
 void ShellList::restat(const QList<QByteArray>& names) {
     if (names.isEmpty() || !m_place.hasPath()) return;
     const QByteArray folder = m_place.path;
     m_restat = shell::runJob(
-        folder, this,
-        [folder, names] {
-            shell::offUiThread("stat");
-            std::vector<Looked> out;
-            out.reserve(size_t(names.size()));
-            for (const QByteArray& name : names) {
-                Looked l;
-                l.name = name;
-                l.ok = ::stat(shell::joinPath(folder, name).constData(), &l.st) == 0;
-                out.push_back(std::move(l));
-            }
-            return out;
-        },
+        folder, this, [folder, names] { return lookAt(folder, names); },
         [this, folder](const std::vector<Looked>& looked) {
             if (m_model->folder != folder) return;
             for (const Looked& l : looked) {
@@ -923,12 +995,7 @@ void ShellList::restat(const QList<QByteArray>& names) {
 // Where the kernel cannot watch the folder: the rows on screen are looked at.
 void ShellList::recheckShown() {
     if (count() == 0) return;
-    QAbstractItemView* v = currentView();
-    const QRect area = v->viewport()->rect().adjusted(2, 2, -2, -2);
-    const QModelIndex first = v->indexAt(area.topLeft());
-    const QModelIndex last = v->indexAt(area.bottomRight());
-    const int from = first.isValid() ? first.row() : 0;
-    const int to = last.isValid() ? last.row() : qMin(count() - 1, from + 1000);
+    const auto [from, to] = shownRows();
     QList<QByteArray> names;
     for (int row = from; row <= to && row < count(); ++row)
         names.append(m_model->rows.name(row).toByteArray());

@@ -5,8 +5,10 @@
 #include "shell/jobs.h"
 #include "shell/places.h"
 #include "shell/rows.h"
+#include <QSet>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 class QAbstractItemView;
 class QItemSelection;
@@ -115,6 +117,8 @@ private:
     void onItemsChanged(const QList<QByteArray>& names);
     void recheckShown();
     void restat(const QList<QByteArray>& names);
+    void fillIn();
+    std::pair<int, int> shownRows() const;
     void applyStyle();
     void applyColumns();
     void holdModel(QAbstractItemView* view, bool on);
@@ -156,4 +160,9 @@ private:
     QByteArray m_keepName;                     // item to select again after a re-read
     controls::DropReader m_drops;
     shell::Job m_restat;
+    // Unread rows being looked at (fillIn): for the read of this generation.
+    quint64 m_fillGeneration = 0;
+    int m_filling = 0;  // jobs under way
+    int m_fillNext = 0; // the rest are looked at from here on
+    QSet<int> m_fillAsked;
 };

@@ -78,13 +78,14 @@ QString columnText(const Rows& rows, qsizetype row, int index) {
     case 0:
         return rows.display(row);
     case 1:
-        return r.folder() ? QString() : formatSize(r.size);
+        return r.folder() || r.unread() ? QString() : formatSize(r.size);
     case 2:
         if (r.folder()) return QStringLiteral("Папка");
         if (r.broken()) return QStringLiteral("Неработающая ссылка");
         return Types::comment(rows.type(row));
     case 3:
         // The program's own Russian form, whatever the system's locale.
+        if (r.unread()) return {};
         return QDateTime::fromMSecsSinceEpoch(r.mtime).toString(u"dd.MM.yyyy HH:mm");
     default:
         return {};

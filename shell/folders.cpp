@@ -170,9 +170,30 @@ bool refBefore(const Ref& x, const Ref& y) {
     return x.name().compare(y.name()) < 0;
 }
 
+// The file type readdir gave, as st_mode's; 0 where it says nothing that
+// spares a stat (unknown, a folder, a link, whose target decides).
+quint16 modeOf(quint8 type) {
+    switch (type) {
+    case DT_REG:
+        return 0100000;
+    case DT_FIFO:
+        return 0010000;
+    case DT_SOCK:
+        return 0140000;
+    case DT_CHR:
+        return 0020000;
+    case DT_BLK:
+        return 0060000;
+    default:
+        return 0;
+    }
+}
+
 // Stats, keys and sorts the names of a chunk; items of the other kind
-// (folders or not) and items gone since readdir are left out.
-void readChunk(int fd, bool wantFolders, UCollator* collator, Chunk& c) {
+// (folders or not) and items gone since readdir are left out. With
+// `namesOnly`, items whose kind readdir tells are not looked at: their rows
+// are unread, to be looked at as the view shows them.
+void readChunk(int fd, bool wantFolders, bool namesOnly, UCollator* collator, Chunk& c) {
     c.items.reserve(c.starts.size());
     c.keys.reserve(c.starts.size() * 40);
     for (size_t i = 0; i < c.starts.size(); ++i) {
@@ -185,6 +206,9 @@ void readChunk(int fd, bool wantFolders, UCollator* collator, Chunk& c) {
             // is not looked at, so one whose disk hangs (a mount point) does
             // not hold up its parent's listing.
             item.row.mode = 0040000;
+        } else if (namesOnly && modeOf(c.types[i]) != 0) {
+            item.row.mode = modeOf(c.types[i]);
+            item.row.flags = Row::Unread;
         } else {
             struct stat st;
             if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue; // gone since readdir
@@ -289,7 +313,7 @@ void FolderRead::post(std::unique_ptr<Chunk> chunk, bool big) {
     m_chunks.push_back(std::move(chunk));
     m_workers->post([this, c](int worker) {
         if (!m_stop.load(std::memory_order_relaxed))
-            readChunk(m_fd, m_wantFolders, collatorFor(worker), *c);
+            readChunk(m_fd, m_wantFolders, m_remote && !m_wantFolders, collatorFor(worker), *c);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
@@ -88,9 +89,13 @@ private:
     QList<QByteArray> m_points;
 };
 
+// A disk that let a short wait run out is not waited for again this long.
+constexpr std::chrono::milliseconds SlowFor(2000);
+
 struct Lane {
     int running = 0;
     std::deque<std::function<void()>> waiting;
+    std::chrono::steady_clock::time_point slowUntil{};
 };
 
 // Made once and never destroyed: its threads may be stuck in a call to a
@@ -132,6 +137,21 @@ Lanes& lanes() {
 
 QByteArray laneOf(const QByteArray& path) {
     return lanes().mounts.mountOf(path);
+}
+
+bool worthWaiting(const QByteArray& path) {
+    Lanes& all = lanes();
+    const QByteArray key = all.mounts.mountOf(path);
+    std::lock_guard hold(all.lock);
+    const auto it = all.lanes.constFind(key);
+    return it == all.lanes.constEnd() || std::chrono::steady_clock::now() >= it->slowUntil;
+}
+
+void noteSlow(const QByteArray& path) {
+    Lanes& all = lanes();
+    const QByteArray key = all.mounts.mountOf(path);
+    std::lock_guard hold(all.lock);
+    all.lanes[key].slowUntil = std::chrono::steady_clock::now() + SlowFor;
 }
 
 void runInLane(const QByteArray& where, std::function<void()> task) {

@@ -89,6 +89,10 @@ namespace detail {
 void runInLane(const QByteArray& where, std::function<void()> task);
 // The mount point whose lane `path` takes, from the mount table.
 QByteArray laneOf(const QByteArray& path);
+// Whether a short wait for `path`'s disk may pay: not while it was slow to
+// answer one a moment ago (each wait of a handler would add up).
+bool worthWaiting(const QByteArray& path);
+void noteSlow(const QByteArray& path);
 } // namespace detail
 
 // `work` runs on a lane thread and reports its results; `each` gets every
@@ -137,7 +141,8 @@ Job runJob(const QByteArray& where, QObject* context, Work work, Done done) {
 // a tree that reads the branch it was asked to open): the answer if it comes
 // within `budget` (a few tens of milliseconds at most, so that the program
 // stays as quick to answer as ever), else nothing, and `done` gets it when it
-// comes. Waiting so long is all the UI thread ever does for a job.
+// comes. Waiting so long is all the UI thread ever does for a job; a disk
+// that let one such wait run out is not waited for again for a while.
 template <class Work, class Done>
 auto runJobWithin(const QByteArray& where, QObject* context, std::chrono::milliseconds budget,
                   Work work, Done done) -> std::optional<std::decay_t<std::invoke_result_t<Work>>> {
@@ -163,9 +168,12 @@ auto runJobWithin(const QByteArray& where, QObject* context, std::chrono::millis
         [shared, done = std::move(done)](const T& answer) {
             if (!shared->taken) done(answer);
         });
+    if (!detail::worthWaiting(where)) budget = std::chrono::milliseconds(0);
     std::unique_lock hold(shared->lock);
-    if (!shared->came.wait_for(hold, budget, [&] { return shared->answer.has_value(); }))
+    if (!shared->came.wait_for(hold, budget, [&] { return shared->answer.has_value(); })) {
+        if (budget.count() > 0) detail::noteSlow(where);
         return std::nullopt;
+    }
     shared->taken = true;
     return shared->answer;
 }

@@ -17,6 +17,7 @@ void Row::setStat(const struct stat& st) {
     size = qint64(st.st_size);
     mtime = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
     mode = quint16(st.st_mode);
+    flags &= ~Unread;
 }
 
 QByteArrayView RowBlock::name(qsizetype i) const {
@@ -82,6 +83,10 @@ void Rows::setType(qsizetype i, TypeIndex type) {
 
 void Rows::setStat(qsizetype i, const struct stat& st) {
     block(i).rows[size_t(i % BlockRows)].setStat(st);
+}
+
+void Rows::markLooked(qsizetype i) {
+    block(i).rows[size_t(i % BlockRows)].flags &= ~Row::Unread;
 }
 
 void Rows::indexRows() const {

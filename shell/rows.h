@@ -16,7 +16,10 @@ struct Row {
     enum Flag : quint8 {
         Link = 1,
         Broken = 2,
-        NotUtf8 = 4 // shown as Windows-1251
+        NotUtf8 = 4, // shown as Windows-1251
+        // Known by its name and kind alone (a network or FUSE folder's row
+        // before its stat): size and time are not known yet.
+        Unread = 8
     };
 
     qint64 size = 0;  // bytes, of the link target where it resolves
@@ -31,7 +34,9 @@ struct Row {
     bool folder() const { return !(flags & Broken) && (mode & 0170000) == 0040000; }
     bool link() const { return flags & Link; }
     bool broken() const { return flags & Broken; }
-    // Takes size, time and mode from a stat of the item (the target, for a link).
+    bool unread() const { return flags & Unread; }
+    // Takes size, time and mode from a stat of the item (the target, for a
+    // link); the row is no longer unread.
     void setStat(const struct stat& st);
 };
 
@@ -77,6 +82,8 @@ public:
     // In-place changes, for what is learnt about a row after it was read.
     void setType(qsizetype i, TypeIndex type);
     void setStat(qsizetype i, const struct stat& st);
+    // An unread row that cannot be looked at (gone since): left as it is.
+    void markLooked(qsizetype i);
 
     // The row of a name, -1 when there is none.
     qsizetype find(QByteArrayView name) const;

@@ -16,6 +16,8 @@
 #include "tests/common/slowdisk.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -152,6 +154,34 @@ private slots:
         m_disk->answer();
         QTRY_VERIFY_WITH_TIMEOUT(!window.loading(), 10000);
         QCOMPARE(window.field("Размер"), QStringLiteral("1 байт"));
+    }
+
+    // A slow disk's folder shows its names as soon as they are read; sizes
+    // and times follow, the rows on the screen first.
+    void slowFolderNamesFirst() {
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(fx::makeFile(m_back->path() + "/f" + QByteArray::number(100 + i) + ".txt",
+                                 QByteArray(i + 1, 'x')));
+        m_disk->answerAfter(20);
+        ShellList list;
+        list.setViewStyle(ShellList::Report);
+        list.resize(500, 200); // a few rows on the screen
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QSignalSpy loaded(&list, &ShellList::loaded);
+        list.showFolder(fx::desktop() + "/" + kPoint);
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(list.count(), 61);
+        const QAbstractItemModel* m = list.reportView()->model();
+        const int last = list.count() - 1;
+        QCOMPARE(m->index(last, 0).data().toString(), QStringLiteral("remote.txt"));
+        QVERIFY2(m->index(last, 1).data().toString().isEmpty(),
+                 "a row off the screen waits for its stat");
+        QTRY_COMPARE_WITH_TIMEOUT(m->index(0, 1).data().toString(), QStringLiteral("1 байт"),
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m->index(last, 1).data().toString(), QStringLiteral("1 байт"),
+                                  20000);
+        QVERIFY(!m->index(last, 3).data().toString().isEmpty());
     }
 
     // A disk whose calls fail is an unreadable folder: an empty list, no
