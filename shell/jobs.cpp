@@ -170,6 +170,10 @@ void runInLane(const QByteArray& where, std::function<void()> task) {
         [&all, key, task = std::move(task)]() mutable { all.drain(key, std::move(task)); });
 }
 
+void runHelper(std::function<void()> task) {
+    lanes().pool->start(std::move(task));
+}
+
 } // namespace detail
 
 } // namespace shell

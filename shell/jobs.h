@@ -87,6 +87,9 @@ private:
 namespace detail {
 // Runs `task` on a thread of the lane of the file system holding `where`.
 void runInLane(const QByteArray& where, std::function<void()> task);
+// Runs `task` on a thread of the pool outside any lane: the helpers of a job
+// already under way on its lane.
+void runHelper(std::function<void()> task);
 // The mount point whose lane `path` takes, from the mount table.
 QByteArray laneOf(const QByteArray& path);
 // Whether a short wait for `path`'s disk may pay: not while it was slow to

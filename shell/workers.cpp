@@ -1,27 +1,24 @@
 #include "shell/workers.h"
+#include "shell/jobs.h"
 
 #include <chrono>
-#include <pthread.h>
 
 namespace shell::detail {
 
-Workers::Workers(int helpers) {
+Workers::Workers(int helpers) : m_helpers(helpers), m_running(helpers) {
     for (int i = 1; i <= helpers; ++i)
-        m_threads.emplace_back([this, i] { loop(i); });
+        detail::runHelper([this, i] { loop(i); });
 }
 
 Workers::~Workers() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_closing = true;
-    }
+    std::unique_lock lock(m_mutex);
+    m_closing = true;
     m_wake.notify_all();
-    for (std::thread& t : m_threads)
-        t.join();
+    m_done.wait(lock, [this] { return m_running == 0; });
 }
 
 void Workers::post(Task task) {
-    if (m_threads.empty()) {
+    if (m_helpers == 0) {
         task(0);
         return;
     }
@@ -57,11 +54,13 @@ void Workers::wait(const std::function<void()>& poll) {
 }
 
 void Workers::loop(int self) {
-    pthread_setname_np(pthread_self(), "FolderWorker"); // as tools show it
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });
-        if (m_queue.empty()) return;
+        if (m_queue.empty()) {
+            if (--m_running == 0) m_done.notify_all();
+            return;
+        }
         Task t = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
