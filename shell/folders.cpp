@@ -43,11 +43,12 @@ constexpr qsizetype ChunkSize = 2048;
 constexpr qsizetype RemoteChunkSize = 16;
 constexpr int RemoteHelpers = 16;
 
-// Network and FUSE file systems, by their magic numbers.
-bool isRemote(int fd) {
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
+} // namespace
+
+namespace detail {
+
+bool isRemoteType(unsigned long type) {
+    switch (type) {
     case 0x65735546: // FUSE
     case 0x6969:     // NFS
     case 0xff534d42: // CIFS
@@ -60,6 +61,15 @@ bool isRemote(int fd) {
     default:
         return false;
     }
+}
+
+} // namespace detail
+
+namespace {
+
+bool isRemote(int fd) {
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && detail::isRemoteType(static_cast<unsigned long>(fs.f_type));
 }
 // Stat scales with threads up to about this many; more only add start-up cost.
 constexpr int MaxThreads = 8;

@@ -19,6 +19,10 @@ struct BatchedRead {
 BatchedRead readFolderBatches(const QByteArray& path, Listing what, bool hidden,
                               const std::function<bool()>& cancelled);
 
+// Network and FUSE file systems, by statfs's magic numbers: each call is a
+// round trip, and inotify hears nothing of other machines' changes there.
+bool isRemoteType(unsigned long type);
+
 // Name of the collation locale for `locale`: the C locale has no natural order
 // of its own, so it borrows one.
 QByteArray collationLocale(const QLocale& locale);

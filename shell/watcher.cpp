@@ -1,4 +1,5 @@
 #include "shell/watcher.h"
+#include "shell/folders_p.h"
 #include "shell/jobs.h"
 
 #include <QElapsedTimer>
@@ -64,24 +65,12 @@ bool stampOf(const QByteArray& path, Stamp& out) {
     return true;
 }
 
-// Network and FUSE file systems: inotify hears only this machine's changes
-// there (and a FUSE server's own not at all), so they are looked at instead.
+// Looked at instead of watched: inotify hears only this machine's changes
+// there (and a FUSE server's own not at all).
 bool isRemote(const QByteArray& path) {
     struct statfs fs;
-    if (::statfs(path.constData(), &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x65735546: // FUSE
-    case 0x6969:     // NFS
-    case 0xff534d42: // CIFS
-    case 0xfe534d42: // SMB2
-    case 0x517b:     // SMB
-    case 0x00c36400: // Ceph
-    case 0x01021997: // 9P
-    case 0x5346414f: // AFS
-        return true;
-    default:
-        return false;
-    }
+    return ::statfs(path.constData(), &fs) == 0 &&
+           detail::isRemoteType(static_cast<unsigned long>(fs.f_type));
 }
 
 struct OwnedFd {
