@@ -204,6 +204,8 @@ public:
         return true;
     }
 
+    // The view's part: mounting a volume opened before it is, and following
+    // a folder renamed in place to its new path.
     std::function<void(const shell::Place& volume)> mount;
     std::function<void(const QModelIndex& node, const QByteArray& newPath)> followRename;
 
@@ -239,10 +241,8 @@ public:
 
     bool loading(const QModelIndex& index) const { return node(index)->loading; }
 
-    // The view's part: mounting a volume opened before it is, following a
-    // folder renamed in place to its new path, whether a node is expanded,
-    // hearing of a read that came after the short wait, and the busy pointer
-    // while any does not.
+    // The view's part too: whether a node is expanded, hearing of a read that
+    // came after the short wait, and the busy pointer while any has not.
     std::function<bool(const QModelIndex&)> expanded;
     std::function<void(const QModelIndex& node)> arrived;
     std::function<void(bool)> busy;

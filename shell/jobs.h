@@ -29,6 +29,10 @@
 //       [this](const Totals& t) { showTotals(t); },
 //       [this] { countFinished(); });
 //
+//   // The answer at hand when the disk gives it within a short wait
+//   // (local disks), else later:
+//   if (auto now = shell::runJobWithin(path, this, 30ms, work, later)) use(*now);
+//
 // The work must not touch widgets or objects of the UI thread; what it needs
 // it takes by value.
 #include "fileops/fileops.h"
