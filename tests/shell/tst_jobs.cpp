@@ -6,6 +6,7 @@
 #include "tests/common/home.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -166,6 +167,47 @@ private slots:
         QVERIFY2(gate.most() <= 4, "a hung disk takes only its lane's threads");
         gate.open();
         QTRY_COMPARE_WITH_TIMEOUT(stuckDone, 12, 10000);
+    }
+
+    // The answer at hand when the disk gives it within the wait; else later,
+    // and a disk that let the wait run out is not waited for again at once.
+    void shortWait() {
+        QObject context;
+        bool lateFast = false;
+        const std::optional<int> fast = shell::runJobWithin(
+            fx::home(), &context, std::chrono::milliseconds(5000), [] { return 7; },
+            [&](int) { lateFast = true; });
+        QCOMPARE(fast, std::optional<int>(7));
+
+        const QByteArray slowPath = "/proc/self/status"; // a lane of its own
+        if (shell::detail::laneOf(slowPath) == shell::detail::laneOf(fx::home()))
+            QSKIP("no second file system to compare with");
+        Gate gate;
+        int late = 0;
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<int> slow = shell::runJobWithin(
+            slowPath, &context, std::chrono::milliseconds(30),
+            [&gate] {
+                gate.wait();
+                return 8;
+            },
+            [&](int v) { late = v; });
+        QVERIFY(!slow);
+        clock.restart();
+        const std::optional<int> again = shell::runJobWithin(
+            slowPath, &context, std::chrono::milliseconds(3000),
+            [&gate] {
+                gate.wait();
+                return 9;
+            },
+            [&](int) {});
+        QVERIFY(!again);
+        QVERIFY2(clock.elapsed() < 1000, "a disk slow a moment ago is not waited for");
+        gate.open();
+        QTRY_COMPARE_WITH_TIMEOUT(late, 8, 10000);
+        QCoreApplication::processEvents();
+        QVERIFY(!lateFast); // taken by the wait, not handed over again
     }
 
     void lanesFollowTheMountTable_data() {
