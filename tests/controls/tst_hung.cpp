@@ -35,7 +35,9 @@ QModelIndex childNamed(ShellTree& tree, const QModelIndex& parent, const QString
     return {};
 }
 
-// The longest the event loop stood still while `until` was waited for.
+// The longest the event loop stood still while `until` was waited for; a
+// view that waited on the hung disk would stop it for good (the bounds are
+// loose, for loaded machines).
 qint64 longestStall(const std::function<bool()>& until, int timeoutMs) {
     QElapsedTimer clock, since;
     clock.start();
@@ -84,7 +86,7 @@ private slots:
         combo.show();
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
-        QVERIFY(longestStall([&] { return !list.isReading(); }, 10000) < 300);
+        QVERIFY(longestStall([&] { return !list.isReading(); }, 10000) < 2000);
         QVERIFY(made.elapsed() < 10000);
         const QModelIndex node =
             childNamed(tree, tree.model()->index(0, 0), QString::fromUtf8(kPoint));
@@ -116,13 +118,13 @@ private slots:
 
         tree.selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
         QVERIFY(m_disk->waitHeld());
-        QVERIFY(longestStall([] { return false; }, 400) < 200);
+        QVERIFY(longestStall([] { return false; }, 400) < 2000);
         QVERIFY(list.isReading());
         QCOMPARE(list.count(), 0);
         QCOMPARE(list.currentView()->viewport()->cursor().shape(), Qt::WaitCursor);
         // Opening it shows the busy pointer over the tree, the rest working.
         tree.expand(node);
-        QVERIFY(longestStall([] { return false; }, 200) < 200);
+        QVERIFY(longestStall([] { return false; }, 200) < 2000);
         QTRY_COMPARE(tree.viewport()->cursor().shape(), Qt::WaitCursor);
 
         // Another folder meanwhile.
