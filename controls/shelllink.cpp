@@ -3,6 +3,14 @@
 #include "controls/shelllist.h"
 #include "controls/shelltree.h"
 
+#include <QShortcut>
+#include <QWidget>
+
+namespace {
+// Enough for any walk through folders; the oldest go first.
+constexpr qsizetype HistoryDepth = 100;
+} // namespace
+
 ShellLink::ShellLink(ShellTree* tree, ShellCombo* combo, ShellList* list, QObject* parent)
     : QObject(parent), m_tree(tree), m_combo(combo), m_list(list) {
     if (tree)
@@ -16,12 +24,19 @@ ShellLink::ShellLink(ShellTree* tree, ShellCombo* combo, ShellList* list, QObjec
                 [this, list](const shell::Place& p) { follow(p, list); });
     shell::Place start = shell::desktop();
     if (tree && tree->hasSelectedNode()) start = tree->selectedPlace();
+    m_travelling = true; // where it starts is no step of the history
     follow(start, tree);
+    m_travelling = false;
 }
 
 void ShellLink::follow(const shell::Place& place, QObject* from) {
     if (m_updating) return;
     m_updating = true;
+    if (!m_travelling && !shell::samePlace(place, m_current)) {
+        m_back.append(m_current);
+        if (m_back.size() > HistoryDepth) m_back.removeFirst();
+        m_forward.clear();
+    }
     m_current = place;
     // Each view does nothing when asked for what it already shows.
     if (m_tree && from != m_tree) m_tree->showPlace(place);
@@ -29,4 +44,37 @@ void ShellLink::follow(const shell::Place& place, QObject* from) {
     if (m_list && from != m_list) m_list->showPlace(place);
     m_updating = false;
     emit currentChanged(place);
+}
+
+void ShellLink::travel(const shell::Place& place) {
+    m_travelling = true;
+    follow(place, nullptr);
+    m_travelling = false;
+}
+
+void ShellLink::goUp() {
+    const shell::Places chain = shell::chainFor(m_current);
+    if (chain.size() >= 2) follow(chain[chain.size() - 2], nullptr);
+}
+
+void ShellLink::goBack() {
+    if (m_back.isEmpty()) return;
+    m_forward.append(m_current);
+    travel(m_back.takeLast());
+}
+
+void ShellLink::goForward() {
+    if (m_forward.isEmpty()) return;
+    m_back.append(m_current);
+    travel(m_forward.takeLast());
+}
+
+void ShellLink::bindKeys(QWidget* window) {
+    const std::pair<QKeyCombination, void (ShellLink::*)()> keys[] = {
+        {Qt::AltModifier | Qt::Key_Up, &ShellLink::goUp},
+        {Qt::AltModifier | Qt::Key_Left, &ShellLink::goBack},
+        {Qt::AltModifier | Qt::Key_Right, &ShellLink::goForward},
+    };
+    for (const auto& [key, go] : keys)
+        connect(new QShortcut(QKeySequence(key), window), &QShortcut::activated, this, go);
 }

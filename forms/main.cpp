@@ -91,6 +91,7 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
     Files->setWatching(true);
     anchors_->add(Files, A::Left | A::Top | A::Right | A::Bottom);
     Link = new ShellLink(Dirs, Drives, Files, this);
+    Link->bindKeys(this);
     const QString selector = QStringLiteral("Выбор папки");
     for (QWidget* w :
          std::initializer_list<QWidget*>{Drives, Drives->view(), Drives->view()->parentWidget()})

@@ -188,6 +188,50 @@ private slots:
         QCOMPARE(v.combo->currentIndex(), 0);
     }
 
+    // Alt+Up goes to the folder above, Alt+Left and Alt+Right back and
+    // forward through the folders shown, from any of the views; a new folder
+    // chosen after going back ends the way forward.
+    void altArrowsWalkTheHistory() {
+        const QByteArray dir = folders("walk", {"a", "b"});
+        Views v;
+        v.link->bindKeys(&v.window);
+        QVERIFY(QTest::qWaitForWindowExposed(&v.window));
+        QTRY_VERIFY_WITH_TIMEOUT(!v.list->isReading(), 5000);
+        auto go = [&](QWidget* from, Qt::Key key) {
+            return loadAfter(*v.list, [&] { QTest::keyClick(from, key, Qt::AltModifier); });
+        };
+        QVERIFY(!v.link->canGoBack());
+        QVERIFY(loadAfter(*v.list, [&] { v.list->showFolder(dir + "/a"); }));
+        emit v.list->placeChanged(v.list->currentPlace());
+        QVERIFY(v.showAll(dir + "/a"));
+        QVERIFY(go(v.list->listView(), Qt::Key_Up));
+        QVERIFY(v.showAll(dir));
+        QVERIFY(go(v.tree, Qt::Key_Left));
+        QVERIFY(v.showAll(dir + "/a"));
+        QVERIFY(go(v.tree, Qt::Key_Left));
+        QVERIFY(v.showAll(fx::desktop()));
+        QVERIFY(!v.link->canGoBack());
+        QVERIFY(go(v.list->listView(), Qt::Key_Right));
+        QVERIFY(v.showAll(dir + "/a"));
+        v.tree->showFolder(dir + "/b");
+        QVERIFY(loadAfter(*v.list, [&] { emit v.tree->placeSelected(v.tree->selectedPlace()); }));
+        QVERIFY(!v.link->canGoForward());
+        QVERIFY(go(v.list->listView(), Qt::Key_Left));
+        QVERIFY(v.showAll(dir + "/a"));
+        // At the desktop there is nothing above.
+        v.link->goUp();
+        v.link->goUp();
+        QTRY_VERIFY_WITH_TIMEOUT(v.showAll(fx::desktop()), 5000);
+        v.link->goUp();
+        QVERIFY(v.showAll(fx::desktop()));
+        // Backspace keeps its meaning.
+        QVERIFY(go(v.list->listView(), Qt::Key_Left));
+        QVERIFY(v.showAll(dir));
+        QVERIFY(
+            loadAfter(*v.list, [&] { QTest::keyClick(v.list->listView(), Qt::Key_Backspace); }));
+        QVERIFY(v.showAll(fx::desktop()));
+    }
+
     // Asking a view for what it shows does nothing: the list keeps its
     // selection and reads nothing.
     void showingTheSameFolderDoesNothing() {
