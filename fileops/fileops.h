@@ -180,4 +180,22 @@ struct Trashed {
 // never copied; where no Trash can take it (NoTrash, EROFS) nothing changes.
 Result moveToTrash(const TrashRequest& request, Trashed& trashed, const Options& options = {});
 
+// Makes the folder `path` (absolute; its parent must be there) with the
+// user's usual permissions, never replacing anything that stands under its
+// name (EEXIST).
+Result makeFolder(const std::string& path, const Options& options = {});
+
+// Puts an item of a Trash back where it came from: `trashed` (…/files/NAME)
+// goes to `dest` as move() takes it, never replacing anything there
+// (EEXIST); the folders missing on the way to `dest` are made again first
+// (and taken away again when the item cannot follow). Its entry `info` goes
+// once the item is back.
+Result restore(const std::string& trashed, const std::string& info, const std::string& dest,
+               const Options& options = {});
+
+// Removes an item of a Trash for good, as removeAll() does, and its entry
+// `info` once the item is gone (an item removed part-way keeps its entry).
+Result removeFromTrash(const std::string& trashed, const std::string& info,
+                       const Options& options = {});
+
 } // namespace fileops
