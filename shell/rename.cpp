@@ -1,5 +1,7 @@
 #include "shell/rename.h"
+#include "shell/naming.h"
 #include "shell/paths.h"
+#include "shell/reasons.h"
 
 #include "fileops/fileops.h"
 
@@ -29,6 +31,24 @@ RenameOutcome renameItem(const QByteArray& path, const QByteArray& newName) {
 QString renameFailedText(const QString& newName) {
     // Control characters (a NUL above all) shown as their pictures.
     return QStringLiteral("Rename to %1 failed").arg(decodeName(newName.toUtf8()));
+}
+
+NewFolderOutcome makeNewFolder(const QByteArray& folder) {
+    const QByteArray name = QByteArrayLiteral("Новая папка");
+    NewFolderOutcome out;
+    int error = EEXIST;
+    // The name that comes free between two tries is taken by the next one.
+    for (int n = 1; n <= 10000 && error == EEXIST; ++n) {
+        out.path = joinPath(folder, numberedName(name, n, true));
+        error = fileops::makeFolder(out.path.toStdString()).error;
+    }
+    if (error == 0) return out;
+    out.path.clear();
+    QByteArray where = fileName(folder);
+    if (where.isEmpty()) where = folder;
+    out.message = QStringLiteral("Не удалось создать папку в «%1»: %2")
+                      .arg(decodeName(where), reasonText(error));
+    return out;
 }
 
 } // namespace shell

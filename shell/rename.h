@@ -1,5 +1,6 @@
 #pragma once
-// Renaming an item in its own folder without replacing anything.
+// Renaming an item in its own folder, and naming a new folder, without
+// replacing anything.
 #include <QByteArray>
 #include <QString>
 
@@ -23,5 +24,15 @@ RenameOutcome renameItem(const QByteArray& path, const QByteArray& newName);
 // The error text of a refused rename: "Rename to NAME failed" (control
 // characters of NAME shown as visible pictures).
 QString renameFailedText(const QString& newName);
+
+// A new folder in `folder`: "Новая папка", or "Новая папка (2)" and on
+// where that is taken, made through the file operation core, never
+// replacing anything. Its path, or the message that says why it was not made.
+struct NewFolderOutcome {
+    QByteArray path;
+    QString message;
+    explicit operator bool() const { return message.isEmpty(); }
+};
+NewFolderOutcome makeNewFolder(const QByteArray& folder);
 
 } // namespace shell

@@ -225,6 +225,29 @@ private slots:
         QVERIFY(fx::isFolder(dir + "/g"));
     }
 
+    // "Новая папка", then " (2)", " (3)" past whatever takes a name, a file
+    // or a dangling link too; a folder that is not there says why.
+    void newFolderTakesTheFirstFreeName() {
+        const QByteArray dir = fx::freshFolder("new-folders");
+        const QByteArray base = QByteArrayLiteral("Новая папка");
+        shell::NewFolderOutcome made = shell::makeNewFolder(dir);
+        QVERIFY(made);
+        QCOMPARE(made.path, dir + "/" + base);
+        QVERIFY(fx::isFolder(made.path));
+        fx::makeFile(dir + "/" + base + " (2)", "kept");
+        fx::makeLink(dir + "/nowhere", dir + "/" + base + " (3)");
+        made = shell::makeNewFolder(dir);
+        QCOMPARE(made.path, dir + "/" + base + " (4)");
+        QVERIFY(fx::isFolder(made.path));
+        QCOMPARE(fx::content(dir + "/" + base + " (2)"), QByteArray("kept"));
+        QCOMPARE(fx::entries(dir).size(), 4);
+
+        made = shell::makeNewFolder(dir + "/gone");
+        QVERIFY(!made);
+        QVERIFY(made.path.isEmpty());
+        QCOMPARE(made.message, QStringLiteral("Не удалось создать папку в «gone»: файл не найден"));
+    }
+
     void renameText() {
         QCOMPARE(shell::renameFailedText(QStringLiteral("b.txt")),
                  QStringLiteral("Rename to b.txt failed"));
