@@ -21,6 +21,7 @@ const QString kCopy = QStringLiteral("Копировать");
 const QString kPaste = QStringLiteral("Вставить");
 const QString kRename = QStringLiteral("Переименовать");
 const QString kDelete = QStringLiteral("Удалить");
+const QString kNewFolder = QStringLiteral("Создать папку");
 const QString kProperties = QStringLiteral("Свойства");
 
 // Each entry as the menus show it: its accelerator (one letter per menu)
@@ -38,6 +39,8 @@ const Binding kBindings[] = {
     {kPaste, QStringLiteral("Вст&авить"), Qt::ControlModifier | Qt::Key_V},
     {kRename, QStringLiteral("Переименова&ть"), Qt::Key_F2},
     {kDelete, QStringLiteral("&Удалить"), Qt::Key_Delete},
+    {kNewFolder, QStringLiteral("&Создать папку"),
+     Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_N},
     {kProperties, QStringLiteral("Сво&йства"), Qt::AltModifier | Qt::Key_Enter},
 };
 
@@ -142,6 +145,7 @@ ShellCommandList ShellBindings::commandsFor(ShellList* list, int item) {
         const QByteArray folder = place.path;
         out.append(
             {kPaste, ShellCommands::clipboardHasFiles(), [c, folder] { c->pasteInto(folder); }});
+        out.append({kNewFolder, true, [c, folder] { c->newFolder(folder); }});
         out.append(
             {kProperties, true, [place, guard] { ShellCommands::showProperties(place, guard); }});
         return out;
@@ -193,6 +197,9 @@ ShellCommandList ShellBindings::commandsFor(ShellTree* tree, const QModelIndex& 
                         }});
             out.append({kDelete, true, [c, guard, at, path] { c->trashFolder(guard, at, path); }});
         }
+        out.append({kNewFolder, true, [c, guard, path] {
+                        if (guard) c->newFolder(path, guard);
+                    }});
     }
     out.append(
         {kProperties, true, [place, guard] { ShellCommands::showProperties(place, guard); }});
@@ -273,8 +280,9 @@ bool ShellBindings::handleKey(QObject* watched, QKeyEvent* key) {
     const QString entry = entryForKey(key);
     if (entry.isEmpty()) return false;
     if (ShellList* list = listOf(watched)) {
-        // Paste goes into the list's folder, the others to the selected file.
-        const int item = entry == kPaste ? -1 : list->selectedIndex();
+        // Paste and a new folder go into the list's folder, the others to the
+        // selected file.
+        const int item = entry == kPaste || entry == kNewFolder ? -1 : list->selectedIndex();
         if (!run(commandsFor(list, item), entry) && entry == kProperties && item < 0)
             ShellCommands::showProperties(list->currentPlace(), list); // a place without a path
         return true;

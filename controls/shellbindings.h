@@ -1,7 +1,8 @@
 #pragma once
 // How the views reach the shell's commands: what each view's context menu
 // holds, with an accelerator on every entry; the keys (Alt+Enter, Delete,
-// Ctrl+C / Ctrl+X / Ctrl+V; Shift+Delete deletes for good after a question;
+// Ctrl+C / Ctrl+X / Ctrl+V; Ctrl+Shift+N a new folder; Shift+Delete deletes
+// for good after a question;
 // Shift+F10 and the menu key open the selected item's menu) and the mouse (a
 // right click on a tree leaves its selection). Keys run the same entries the
 // menus hold. Every view is attached the same way; what a command does is

@@ -9,6 +9,7 @@
 #include "shell/launch.h"
 #include "shell/paste.h"
 #include "shell/paths.h"
+#include "shell/rename.h"
 #include "shell/trash.h"
 #include "shell/volumes.h"
 
@@ -213,6 +214,23 @@ void ShellCommands::trashFolder(ShellTree* tree, const QPersistentModelIndex& no
         throw;
     }
     reread();
+}
+
+void ShellCommands::newFolder(const QByteArray& folder, ShellTree* tree) {
+    if (!tree && !m_trees.isEmpty()) tree = m_trees.first();
+    QPointer<ShellTree> guard(tree);
+    shell::runJob(
+        folder, this, [folder] { return shell::makeNewFolder(folder); },
+        [this, guard](const shell::NewFolderOutcome& made) {
+            if (!made) fail(made.message);
+            if (!guard) {
+                rereadLists();
+                return;
+            }
+            // Its name is edited where it now stands; a disk too slow to
+            // show it at once leaves it to the watcher.
+            if (guard->selectFolder(made.path)) guard->edit(guard->selectedNode());
+        });
 }
 
 void ShellCommands::rereadLists() {

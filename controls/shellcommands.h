@@ -75,6 +75,10 @@ public:
     // The same, then the folder's node goes and the lists read again.
     void trashFolder(ShellTree* tree, const QPersistentModelIndex& node, const QByteArray& path,
                      bool forGood = false);
+    // Makes "Новая папка" in `folder` as a job, then selects it in `tree`
+    // (by default the first kept in step) and opens its name for editing;
+    // a refusal comes later, to the error box.
+    void newFolder(const QByteArray& folder, ShellTree* tree = nullptr);
     static ShellProperties* showProperties(const shell::Place& place, QWidget* parent);
 
 private:

@@ -660,6 +660,14 @@ void ShellTree::showFolder(const QByteArray& path) {
     showPlace(shell::placeForPath(path));
 }
 
+bool ShellTree::selectFolder(const QByteArray& path) {
+    showFolder(path);
+    const QModelIndex now = selectedNode();
+    selectionModel()->clearSelection();
+    selectionModel()->setCurrentIndex(now, QItemSelectionModel::ClearAndSelect);
+    return placeAt(now).path == path;
+}
+
 void ShellTree::selectQuietly(const QModelIndex& index) {
     ++m_quiet;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
@@ -751,13 +759,8 @@ void ShellTree::followRename(const QModelIndex& node, const QByteArray& newPath)
         this,
         [this, parent, follow] {
             if (parent.isValid()) refreshNode(parent);
-            if (follow.isEmpty()) return;
-            // The selection goes along with the folder, and the views linked
-            // to the tree follow.
-            showFolder(follow);
-            const QModelIndex now = selectedNode();
-            selectionModel()->clearSelection();
-            selectionModel()->setCurrentIndex(now, QItemSelectionModel::ClearAndSelect);
+            // The selection goes along with the folder.
+            if (!follow.isEmpty()) selectFolder(follow);
         },
         Qt::QueuedConnection);
 }

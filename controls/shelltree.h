@@ -47,6 +47,9 @@ public:
     // Nothing when it is already selected.
     void showPlace(const shell::Place& place);
     void showFolder(const QByteArray& path);
+    // Expands down to a folder and selects it as a click would, so that the
+    // views linked to the tree follow; false when its node is not (yet) there.
+    bool selectFolder(const QByteArray& path);
 
 signals:
     // The user (or the watcher, when the folder went away) selected a folder.

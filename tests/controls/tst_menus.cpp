@@ -130,7 +130,7 @@ private slots:
         static const char* const file[] = {"Открыть", "Вырезать", "Копировать", "Переименовать",
                                            "Удалить", "Свойства", nullptr};
         QCOMPARE(ShellBindings::texts(menus.commandsFor(&list, 0)), allOf(file));
-        static const char* const empty[] = {"Вставить", "Свойства", nullptr};
+        static const char* const empty[] = {"Вставить", "Создать папку", "Свойства", nullptr};
         QCOMPARE(ShellBindings::texts(menus.commandsFor(&list, -1)), allOf(empty));
         // Paste is offered only with files on the clipboard.
         QVERIFY(!ShellBindings::run(menus.commandsFor(&list, -1), QStringLiteral("Вставить")));
@@ -143,15 +143,17 @@ private slots:
         ShellBindings menus(&cmds);
         menus.attach(&tree);
         const QModelIndex desk = tree.model()->index(0, 0);
-        static const char* const folder[] = {"Открыть",       "Вырезать", "Копировать", "Вставить",
-                                             "Переименовать", "Удалить",  "Свойства",   nullptr};
+        static const char* const folder[] = {"Открыть",       "Вырезать",      "Копировать",
+                                             "Вставить",      "Переименовать", "Удалить",
+                                             "Создать папку", "Свойства",      nullptr};
         QCOMPARE(ShellBindings::texts(menus.commandsFor(&tree, childNamed(tree, desk, "m-tree"))),
                  allOf(folder));
         static const char* const computer[] = {"Открыть", "Свойства", nullptr};
         QCOMPARE(
             ShellBindings::texts(menus.commandsFor(&tree, childNamed(tree, desk, "Компьютер"))),
             allOf(computer));
-        static const char* const fixed[] = {"Открыть", "Вставить", "Свойства", nullptr};
+        static const char* const fixed[] = {"Открыть", "Вставить", "Создать папку", "Свойства",
+                                            nullptr};
         QCOMPARE(ShellBindings::texts(menus.commandsFor(&tree, desk)), allOf(fixed));
         // The desktop's own folder, where it stands under home, is no less fixed.
         const QModelIndex home = childNamed(tree, desk, "Домашняя папка");
@@ -434,12 +436,12 @@ private slots:
         list.setSelectedIndex(-1);
         const QStringList folder =
             menuOpenedBy([&] { QTest::keyClick(list.listView(), Qt::Key_Menu); });
-        QCOMPARE(folder.size(), 2); // the folder's own menu: paste, properties
+        QCOMPARE(folder.size(), 3); // the folder's own menu: paste, a new folder, properties
         QVERIFY(acceleratorsUnique(folder));
 
         tree.showFolder(dir);
         const QStringList node = menuOpenedBy([&] { QTest::keyClick(&tree, Qt::Key_Menu); });
-        QCOMPARE(node.size(), 7);
+        QCOMPARE(node.size(), 8);
         QVERIFY2(acceleratorsUnique(node), qPrintable(node.join(" | ")));
         tree.selectionModel()->clearSelection();
         QVERIFY(menuOpenedBy([&] {
@@ -720,6 +722,58 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(fx::CatchingApp::errors(), QStringList());
         QVERIFY(!fx::exists(fx::home() + "/whatever"));
+    }
+
+    // "Создать папку" from a node's menu, from the list's empty space and by
+    // Ctrl+Shift+N: a free name, the folder selected in the tree with its
+    // name open for editing, the linked views following; refused with the
+    // reason where it cannot be made.
+    void newFolders() {
+        const QByteArray dir = onDesktop("m-new");
+        fx::makeFolder(dir + "/Новая папка");
+        ShellTree tree;
+        tree.resize(300, 400);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        ShellList list;
+        list.setWatching(false);
+        QVERIFY(showAndWait(list, dir));
+        ShellCommands cmds;
+        ShellBindings menus(&cmds);
+        menus.attach(&tree);
+        menus.attach(&list);
+        QSignalSpy selected(&tree, &ShellTree::placeSelected);
+        const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-new");
+        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, node), "Создать папку"));
+        const QByteArray second = dir + "/Новая папка (2)";
+        QTRY_COMPARE(tree.selectedPlace().path, second);
+        QVERIFY(fx::isFolder(second));
+        QCOMPARE(selected.last().at(0).value<shell::Place>().path, second);
+        QLineEdit* edit = editorOn(tree, tree.selectedNode());
+        QVERIFY(edit);
+        QCOMPARE(edit->selectedText(), QStringLiteral("Новая папка (2)"));
+        edit->setText("Made");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(fx::isFolder(dir + "/Made"));
+        QTRY_COMPARE(tree.selectedPlace().path, dir + "/Made");
+
+        // From the list's own menu, then its key, into the list's folder.
+        QVERIFY(ShellBindings::run(menus.commandsFor(&list, -1), "Создать папку"));
+        QTRY_COMPARE(tree.selectedPlace().path, second);
+        QTRY_VERIFY(editorOn(tree, tree.selectedNode()));
+        QTest::keyClick(editorOn(tree, tree.selectedNode()), Qt::Key_Escape);
+        QTest::keyClick(list.listView(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(fx::isFolder(dir + "/Новая папка (3)"));
+        QCOMPARE(fx::entries(dir),
+                 (QList<QByteArray>{"Made", "Новая папка", "Новая папка (2)", "Новая папка (3)"}));
+
+        // Nowhere to make it: the reason, and nothing made.
+        const QByteArray gone = onDesktop("m-new-gone");
+        fx::removeTree(gone);
+        cmds.newFolder(gone, &tree);
+        QTRY_COMPARE(
+            fx::CatchingApp::errors(),
+            QStringList{QStringLiteral("Не удалось создать папку в «m-new-gone»: файл не найден")});
     }
 
     void propertiesByAltEnter() {
