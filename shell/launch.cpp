@@ -1,29 +1,27 @@
 // GLib's headers name a member `signals`, which Qt defines as a keyword:
 // they come before any Qt header.
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include "shell/gobjects.h"
 #include "shell/jobs.h"
 #include "shell/launch.h"
 #include "shell/paths.h"
 #include "shell/reasons.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace shell {
 
 namespace {
 
-template <typename T> struct GUnref {
-    void operator()(T* p) const { g_object_unref(p); }
-};
-template <typename T> using GRef = std::unique_ptr<T, GUnref<T>>;
-
-struct ErrorFree {
-    void operator()(GError* e) const { g_error_free(e); }
-};
-using Error = std::unique_ptr<GError, ErrorFree>;
+template <typename T> using GRef = glib::Ref<T>;
+using Error = glib::Error;
 
 QString failed(const QByteArray& path, const QString& why) {
     QByteArray name = fileName(path);
@@ -31,8 +29,10 @@ QString failed(const QByteArray& path, const QString& why) {
     return QStringLiteral("Не удалось открыть «%1»: %2").arg(decodeName(name), why);
 }
 
-// Why GIO found no application for the file.
-QString lookupReason(const GError* error) {
+// Why GIO found no application for the file; `none` when it is that
+// nothing is registered for its type.
+QString lookupReason(const GError* error, bool& none) {
+    none = false;
     if (error && error->domain == G_IO_ERROR) {
         switch (error->code) {
         case G_IO_ERROR_NOT_FOUND:
@@ -43,6 +43,7 @@ QString lookupReason(const GError* error) {
             break;
         }
     }
+    none = true;
     return QStringLiteral("нет программы для файлов этого типа");
 }
 
@@ -60,26 +61,32 @@ QString launchReason(const GError* error, const QString& app) {
     return QStringLiteral("программа «%1» не запустилась").arg(app);
 }
 
+// Starts `app` on the file made from the bytes.
+LaunchOutcome launch(GAppInfo* app, const QByteArray& path) {
+    // A GFile made from the bytes: GIO keeps them as they are.
+    GRef<GFile> file(g_file_new_for_path(path.constData()));
+    GRef<GAppLaunchContext> context(g_app_launch_context_new());
+    GList files{file.get(), nullptr, nullptr};
+    GError* raw = nullptr;
+    if (g_app_info_launch(app, &files, context.get(), &raw)) return {};
+    Error error(raw);
+    return {failed(path, launchReason(error.get(), QString::fromUtf8(g_app_info_get_name(app))))};
+}
+
 } // namespace
 
 LaunchOutcome openWithDefault(const QByteArray& path) {
     offUiThread("openWithDefault");
-    // A GFile made from the bytes: GIO keeps them as they are.
     GRef<GFile> file(g_file_new_for_path(path.constData()));
     GError* raw = nullptr;
     GRef<GAppInfo> app(g_file_query_default_handler(file.get(), nullptr, &raw));
     Error error(raw);
-    if (!app) return {failed(path, lookupReason(error.get()))};
-
-    GRef<GAppLaunchContext> context(g_app_launch_context_new());
-    GList files{file.get(), nullptr, nullptr};
-    raw = nullptr;
-    if (!g_app_info_launch(app.get(), &files, context.get(), &raw)) {
-        error.reset(raw);
-        return {failed(
-            path, launchReason(error.get(), QString::fromUtf8(g_app_info_get_name(app.get()))))};
+    if (!app) {
+        LaunchOutcome out;
+        out.message = failed(path, lookupReason(error.get(), out.noApplication));
+        return out;
     }
-    return {};
+    return launch(app.get(), path);
 }
 
 void openSoon(const QByteArray& path, QObject* context) {
@@ -88,6 +95,83 @@ void openSoon(const QByteArray& path, QObject* context) {
         [](const QString& failure) {
             if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
         });
+}
+
+LaunchOutcome openWith(const QByteArray& path, const QByteArray& appId) {
+    offUiThread("openWith");
+    GRef<GDesktopAppInfo> app(g_desktop_app_info_new(appId.constData()));
+    if (!app)
+        return {failed(path,
+                       QStringLiteral("программы «%1» больше нет").arg(QString::fromUtf8(appId)))};
+    return launch(G_APP_INFO(app.get()), path);
+}
+
+namespace {
+
+// The first bytes of a regular file, empty when it cannot be read.
+QByteArray head(const QByteArray& path, qsizetype size) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return {};
+    QByteArray out(size, Qt::Uninitialized);
+    const ssize_t n = ::read(fd, out.data(), size_t(size));
+    ::close(fd);
+    out.resize(n > 0 ? n : 0);
+    return out;
+}
+
+bool trusted(const QByteArray& path) {
+    GRef<GFile> file(g_file_new_for_path(path.constData()));
+    GRef<GFileInfo> info(g_file_query_info(file.get(), "metadata::trusted", G_FILE_QUERY_INFO_NONE,
+                                           nullptr, nullptr));
+    const char* mark =
+        info ? g_file_info_get_attribute_string(info.get(), "metadata::trusted") : nullptr;
+    return mark && qstrcmp(mark, "true") == 0;
+}
+
+} // namespace
+
+Runnable runnable(const QByteArray& path) {
+    offUiThread("runnable");
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const bool executable = ::access(path.constData(), X_OK) == 0;
+    if (path.endsWith(".desktop")) {
+        if (!head(path, 4096).contains("[Desktop Entry]")) return {};
+        GRef<GDesktopAppInfo> app(g_desktop_app_info_new_from_filename(path.constData()));
+        if (!app) return {}; // a link or a folder's entry: a document
+        return {Runnable::Launcher, executable || trusted(path)};
+    }
+    if (!executable) return {};
+    const QByteArray first = head(path, 4);
+    if (first.startsWith("#!") || first == "\x7f"
+                                           "ELF")
+        return {Runnable::Program, true};
+    return {};
+}
+
+LaunchOutcome run(const QByteArray& path) {
+    offUiThread("run");
+    if (path.endsWith(".desktop")) {
+        const Runnable r = runnable(path);
+        if (r.kind != Runnable::Launcher || !r.allowed)
+            return {failed(path, QStringLiteral("файл запуска не помечен как исполняемый"))};
+        GRef<GDesktopAppInfo> app(g_desktop_app_info_new_from_filename(path.constData()));
+        GRef<GAppLaunchContext> context(g_app_launch_context_new());
+        GError* raw = nullptr;
+        if (app && g_app_info_launch(G_APP_INFO(app.get()), nullptr, context.get(), &raw))
+            return {};
+        Error error(raw);
+        return {failed(path, launchReason(error.get(), decodeName(fileName(path))))};
+    }
+    // The program itself, by its own bytes, in its own folder.
+    QByteArray folder = parentPath(path);
+    char* argv[] = {const_cast<char*>(path.constData()), nullptr};
+    GError* raw = nullptr;
+    if (g_spawn_async(folder.isEmpty() ? nullptr : folder.constData(), argv, nullptr,
+                      G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &raw))
+        return {};
+    Error error(raw);
+    return {failed(path, launchReason(error.get(), decodeName(fileName(path))))};
 }
 
 } // namespace shell

@@ -1,6 +1,8 @@
 #pragma once
-// Opening a file with the default application for its type, from the path's
-// own bytes, so that a name that is not UTF-8 opens too.
+// Opening a file with the default application for its type or with one the
+// user chose, and running a program, a script or a desktop launcher, all
+// from the path's own bytes, so that a name that is not UTF-8 opens too.
+// Each looks at the file or starts a process: off the UI thread.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -8,7 +10,8 @@
 namespace shell {
 
 struct LaunchOutcome {
-    QString message; // empty when the application was started
+    QString message;            // empty when the application was started
+    bool noApplication = false; // nothing is registered for the file's type
     explicit operator bool() const { return message.isEmpty(); }
 };
 
@@ -21,5 +24,24 @@ LaunchOutcome openWithDefault(const QByteArray& path);
 // failure is thrown on `context`'s thread as std::runtime_error with the
 // message, for the error box.
 void openSoon(const QByteArray& path, QObject* context);
+
+// Starts the application of desktop entry `appId` ("org.example.Editor.desktop")
+// on the file.
+LaunchOutcome openWith(const QByteArray& path, const QByteArray& appId);
+
+// What opening the file would run rather than show: an executable program
+// or script (its first bytes say ELF or "#!"), or a desktop launcher (a
+// .desktop file of an application), which may run only when it is
+// executable or marked trusted, as desktops have it.
+struct Runnable {
+    enum Kind { No, Program, Launcher };
+    Kind kind = No;
+    bool allowed = true; // a launcher neither executable nor trusted: false
+};
+Runnable runnable(const QByteArray& path);
+
+// Runs a program or script in its own folder, or the application a launcher
+// describes (through GIO's desktop entries).
+LaunchOutcome run(const QByteArray& path);
 
 } // namespace shell

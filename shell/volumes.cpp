@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 #include <gio/gunixmounts.h>
 
+#include "shell/gobjects.h"
 #include "shell/paths.h"
 #include "shell/reasons.h"
 #include "shell/volumes.h"
@@ -21,26 +22,9 @@ namespace shell {
 
 namespace {
 
-struct GFree {
-    void operator()(void* p) const { g_free(p); }
-};
-using GText = std::unique_ptr<char, GFree>;
-
-template <typename T> struct GUnref {
-    void operator()(T* p) const {
-        if (p) g_object_unref(p);
-    }
-};
-template <typename T> using GRef = std::unique_ptr<T, GUnref<T>>;
-
-// A GList of objects, unreferenced and freed with it.
-struct ObjectList {
-    GList* list;
-    explicit ObjectList(GList* l) : list(l) {}
-    ~ObjectList() { g_list_free_full(list, g_object_unref); }
-    ObjectList(const ObjectList&) = delete;
-    ObjectList& operator=(const ObjectList&) = delete;
-};
+using glib::ObjectList;
+template <typename T> using GRef = glib::Ref<T>;
+using GText = glib::Text;
 
 struct MountEntries {
     GList* list;
