@@ -1,20 +1,27 @@
 #include "controls/shellbindings.h"
+#include "controls/opening.h"
 #include "controls/shellcommands.h"
 #include "controls/shelllist.h"
 #include "controls/shelltree.h"
+#include "shell/apps.h"
+#include "shell/jobs.h"
 #include "shell/paths.h"
 
 #include <QAbstractItemView>
+#include <QHash>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QTableView>
 #include <QTimer>
 
 namespace {
 
 const QString kOpen = QStringLiteral("Открыть");
+const QString kOpenWith = QStringLiteral("Открыть с помощью");
+const QString kOtherApp = QStringLiteral("Другая программа...");
 const QString kEject = QStringLiteral("Извлечь");
 const QString kCut = QStringLiteral("Вырезать");
 const QString kCopy = QStringLiteral("Копировать");
@@ -33,6 +40,8 @@ struct Binding {
 };
 const Binding kBindings[] = {
     {kOpen, QStringLiteral("&Открыть"), {}},
+    {kOpenWith, QStringLiteral("Открыть с &помощью"), {}},
+    {kOtherApp, QStringLiteral("&Другая программа..."), {}},
     {kEject, QStringLiteral("&Извлечь"), {}},
     {kCut, QStringLiteral("Вы&резать"), Qt::ControlModifier | Qt::Key_X},
     {kCopy, QStringLiteral("&Копировать"), Qt::ControlModifier | Qt::Key_C},
@@ -68,6 +77,29 @@ QString menuLabel(const QString& text) {
         return b.label + QLatin1Char('\t') + QKeySequence(b.key).toString(QKeySequence::NativeText);
     }
     return text;
+}
+
+// How long a menu waits for the applications of a file's type before it
+// opens without them (they come into it when they come).
+constexpr std::chrono::milliseconds AppsBudget(50);
+
+// "Открыть с помощью": the applications for the file's type, the default
+// first, then the chooser.
+void openWithEntries(const QByteArray& path, QObject* context, QWidget* parent,
+                     const ShellCommand::Fill& fill) {
+    QPointer<QWidget> guard(parent);
+    auto entries = [path, guard](const shell::AppsForFile& found) {
+        ShellCommandList out;
+        for (const shell::App& app : found.apps)
+            out.append({app.name, true, [path, id = app.id] { controls::openWith(path, id); },
+                        controls::appIcon(app)});
+        out.append({kOtherApp, true, [path, guard] { controls::chooseApplication(path, guard); }});
+        return out;
+    };
+    const std::optional<shell::AppsForFile> now = shell::runJobWithin(
+        path, context, AppsBudget, [path] { return shell::appsForFile(path); },
+        [fill, entries](const shell::AppsForFile& found) { fill(entries(found)); });
+    fill(entries(now.value_or(shell::AppsForFile{})));
 }
 
 } // namespace
@@ -151,7 +183,12 @@ ShellCommandList ShellBindings::commandsFor(ShellList* list, int item) {
         return out;
     }
     const QByteArray path = list->itemPath(item);
-    out.append({kOpen, true, [path] { ShellCommands::openFile(path); }});
+    out.append({kOpen, true, [path, guard] { ShellCommands::openFile(path, guard); }});
+    ShellCommand with{kOpenWith};
+    with.submenu = [this, path, guard](const ShellCommand::Fill& fill) {
+        openWithEntries(path, this, guard, fill);
+    };
+    out.append(with);
     out.append({kCut, true, [path] { ShellCommands::copyToClipboard({path}, true); }});
     out.append({kCopy, true, [path] { ShellCommands::copyToClipboard({path}, false); }});
     out.append({kRename, true, [guard, path] {
@@ -227,14 +264,37 @@ void ShellBindings::popup(const ShellCommandList& commands, const QPoint& global
                           QWidget* parent) {
     if (commands.isEmpty()) return;
     QMenu menu(parent);
-    for (const ShellCommand& c : commands)
-        menu.addAction(menuLabel(c.text))->setEnabled(c.enabled);
+    // What each entry runs, for the one chosen; a submenu's entries may come
+    // after the menu has opened, and after it has closed.
+    auto runs = std::make_shared<QHash<QAction*, std::function<void()>>>();
+    auto addPlain = [runs](QMenu* into, const ShellCommand& c) {
+        QAction* a = into->addAction(c.icon, menuLabel(c.text));
+        a->setEnabled(c.enabled);
+        runs->insert(a, c.run);
+    };
+    for (const ShellCommand& c : commands) {
+        if (!c.submenu) {
+            addPlain(&menu, c);
+            continue;
+        }
+        QPointer<QMenu> sub = menu.addMenu(c.icon, menuLabel(c.text));
+        sub->setEnabled(c.enabled);
+        c.submenu([sub, runs, addPlain](const ShellCommandList& entries) {
+            if (!sub) return;
+            for (QAction* a : sub->actions())
+                runs->remove(a);
+            sub->clear();
+            for (const ShellCommand& entry : entries) // no submenus of their own
+                addPlain(sub, entry);
+        });
+    }
     // The command runs after the menu has closed, so that an error it raises
     // comes out of this handler, not out of the menu's own loop.
     QAction* chosen = menu.exec(globalPos);
     if (!chosen) return;
-    const int at = int(menu.actions().indexOf(chosen));
-    if (at >= 0 && at < commands.size()) commands[at].run();
+    const std::function<void()> run = runs->value(chosen);
+    runs->clear();
+    if (run) run();
 }
 
 // ---- keys and clicks ----

@@ -8,6 +8,7 @@
 // menus hold. Every view is attached the same way; what a command does is
 // ShellCommands'. Renaming in place (F2, a slow second click) is the views'
 // own (controls/renaming).
+#include <QIcon>
 #include <QList>
 #include <QModelIndex>
 #include <QObject>
@@ -19,12 +20,21 @@ class ShellCommands;
 class ShellList;
 class ShellTree;
 
+struct ShellCommand;
+using ShellCommandList = QList<ShellCommand>;
 struct ShellCommand {
+    ShellCommand(QString text, bool enabled = true, std::function<void()> run = {},
+                 QIcon icon = {})
+        : text(std::move(text)), enabled(enabled), run(std::move(run)), icon(std::move(icon)) {}
     QString text;
     bool enabled = true;
     std::function<void()> run;
+    QIcon icon;
+    // A submenu in place of `run`: its entries are handed to `fill` when the
+    // menu opens, at once or again when they come (the menu then shows them).
+    using Fill = std::function<void(const ShellCommandList& entries)>;
+    std::function<void(const Fill& fill)> submenu;
 };
-using ShellCommandList = QList<ShellCommand>;
 
 class ShellBindings : public QObject {
     Q_OBJECT

@@ -1,12 +1,12 @@
 #include "controls/shellcommands.h"
 #include "controls/busycursor.h"
 #include "controls/dragdrop.h"
+#include "controls/opening.h"
 #include "controls/shelllist.h"
 #include "controls/shellproperties.h"
 #include "controls/shelltree.h"
 #include "shell/clipboard.h"
 #include "shell/jobs.h"
-#include "shell/launch.h"
 #include "shell/paste.h"
 #include "shell/paths.h"
 #include "shell/rename.h"
@@ -80,8 +80,8 @@ void ShellCommands::keepInStep(ShellTree* tree) {
     m_trees.append(tree);
 }
 
-void ShellCommands::openFile(const QByteArray& path) {
-    shell::openSoon(path, qApp);
+void ShellCommands::openFile(const QByteArray& path, QWidget* parent) {
+    controls::openFile(path, parent);
 }
 
 void ShellCommands::openFolder(ShellTree* tree, const QModelIndex& node) {

@@ -51,7 +51,8 @@ public:
     void keepInStep(ShellTree* tree);
 
     // Failures throw std::runtime_error with the text for the error box.
-    static void openFile(const QByteArray& path);
+    // Opens a file as controls::openFile does; `parent` is the view it is in.
+    static void openFile(const QByteArray& path, QWidget* parent);
     // Selects the node, so that the views linked to the tree follow, and opens it.
     static void openFolder(ShellTree* tree, const QModelIndex& node);
     // Unmounts a volume, ejecting it where it can; a failure comes later.

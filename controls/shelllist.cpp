@@ -1,9 +1,9 @@
 #include "controls/shelllist.h"
+#include "controls/opening.h"
 #include "controls/renaming.h"
 #include "shell/columns.h"
 #include "shell/contenttypes.h"
 #include "shell/jobs.h"
-#include "shell/launch.h"
 #include "shell/paths.h"
 #include "shell/reader.h"
 #include "shell/types.h"
@@ -764,7 +764,7 @@ void ShellList::goUp() {
 void ShellList::openSelected() {
     const int sel = selectedIndex();
     if (sel < 0 || !m_place.hasPath()) return;
-    shell::openSoon(itemPath(sel), this);
+    controls::openFile(itemPath(sel), this);
 }
 
 void ShellList::setWatching(bool on) {

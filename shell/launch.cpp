@@ -89,14 +89,6 @@ LaunchOutcome openWithDefault(const QByteArray& path) {
     return launch(app.get(), path);
 }
 
-void openSoon(const QByteArray& path, QObject* context) {
-    runJob(
-        path, context, [path] { return openWithDefault(path).message; },
-        [](const QString& failure) {
-            if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
-        });
-}
-
 LaunchOutcome openWith(const QByteArray& path, const QByteArray& appId) {
     offUiThread("openWith");
     GRef<GDesktopAppInfo> app(g_desktop_app_info_new(appId.constData()));

@@ -4,7 +4,6 @@
 // from the path's own bytes, so that a name that is not UTF-8 opens too.
 // Each looks at the file or starts a process: off the UI thread.
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
 namespace shell {
@@ -19,11 +18,6 @@ struct LaunchOutcome {
 // on the file. The message names the file and says why it did not open:
 // «Не удалось открыть «Отчёт.txt»: нет программы для файлов этого типа».
 LaunchOutcome openWithDefault(const QByteArray& path);
-
-// openWithDefault() as a job (GIO looks at the file to find its type); a
-// failure is thrown on `context`'s thread as std::runtime_error with the
-// message, for the error box.
-void openSoon(const QByteArray& path, QObject* context);
 
 // Starts the application of desktop entry `appId` ("org.example.Editor.desktop")
 // on the file.

@@ -1,3 +1,4 @@
+#include "controls/appchooser.h"
 #include "controls/shelllist.h"
 #include "controls/shellplace.h"
 #include "look/styles.h"
@@ -286,13 +287,21 @@ private slots:
         QTest::mouseDClick(list.listView()->viewport(), Qt::LeftButton, {}, r.center());
         QTRY_COMPARE(fx::recorded(log), (QList<QByteArray>{dir + "/" + odd, dir + "/" + odd}));
 
-        // Told in the error box once GIO, off the UI thread, has answered.
+        // Without an application for the type, once GIO, off the UI thread,
+        // has answered: the chooser says so, in place of the error box.
         list.setSelectedIndex(1);
         fx::CatchingApp::errors().clear();
         list.openSelected();
-        QTRY_COMPARE(fx::CatchingApp::errors(),
-                     QStringList(QStringLiteral("Не удалось открыть «яя.tvdata»: нет программы для "
-                                                "файлов этого типа")));
+        AppChooser* chooser = nullptr;
+        QTRY_VERIFY(chooser = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* c = qobject_cast<AppChooser*>(w); c && c->isVisible()) return c;
+            return static_cast<AppChooser*>(nullptr);
+        }());
+        QVERIFY(chooser->prompt().startsWith(
+            QStringLiteral("Не удалось открыть «яя.tvdata»: нет программы для файлов этого типа")));
+        chooser->close();
+        QCOMPARE(fx::CatchingApp::errors(), QStringList());
     }
 
     void viewStyles_data() {

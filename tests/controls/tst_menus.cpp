@@ -127,8 +127,9 @@ private slots:
         ShellCommands cmds;
         ShellBindings menus(&cmds);
         menus.attach(&list);
-        static const char* const file[] = {"Открыть", "Вырезать", "Копировать", "Переименовать",
-                                           "Удалить", "Свойства", nullptr};
+        static const char* const file[] = {
+            "Открыть",       "Открыть с помощью", "Вырезать", "Копировать",
+            "Переименовать", "Удалить",           "Свойства", nullptr};
         QCOMPARE(ShellBindings::texts(menus.commandsFor(&list, 0)), allOf(file));
         static const char* const empty[] = {"Вставить", "Создать папку", "Свойства", nullptr};
         QCOMPARE(ShellBindings::texts(menus.commandsFor(&list, -1)), allOf(empty));
@@ -426,7 +427,7 @@ private slots:
         list.setSelectedIndex(0);
         const QStringList file =
             menuOpenedBy([&] { QTest::keyClick(list.listView(), Qt::Key_F10, Qt::ShiftModifier); });
-        QCOMPARE(file.size(), 6);
+        QCOMPARE(file.size(), 7);
         QVERIFY2(acceleratorsUnique(file), qPrintable(file.join(" | ")));
         QVERIFY(file.contains(QStringLiteral("&Удалить\t") +
                               QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText)));

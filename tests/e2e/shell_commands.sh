@@ -58,7 +58,7 @@ e2e_check "under its old name it is gone" sc_gone "$D/note.txt"
 
 # "Копировать" from the list's menu, "Вставить" from the menu of Alpha.
 sleep 0.5
-menu_pick "$MAIN" "${FIRST_CELL[@]}" 3
+menu_pick "$MAIN" "${FIRST_CELL[@]}" 4
 menu_pick "$MAIN" "$(tree_text_x 1)" "$ALPHA_ROW" 4
 e2e_check "the copied file is pasted into Alpha" sc_wait 5 sc_there "$D/Alpha/memo.txt"
 e2e_check "and stays on the desktop" sc_there "$D/memo.txt"
@@ -66,7 +66,7 @@ e2e_check "with its content" cmp -s "$D/memo.txt" "$D/Alpha/memo.txt"
 e2e_check "the paste's progress window goes" e2e_wait_gone "Копирование" 10
 
 # "Вырезать", then "Вставить" on a folder of another file system.
-menu_pick "$MAIN" "${FIRST_CELL[@]}" 2
+menu_pick "$MAIN" "${FIRST_CELL[@]}" 3
 menu_pick "$MAIN" "$(tree_text_x 1)" "$FAR_ROW" 4
 e2e_check "the cut file arrives on the other file system" sc_wait 5 sc_there "$FAR/memo.txt"
 e2e_check "whole" test "$(cat "$FAR/memo.txt")" = note
