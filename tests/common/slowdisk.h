@@ -49,7 +49,7 @@ public:
     }
 
     // Mounts `backing` at `point`, made when missing; `log` (if given) gets
-    // one line per call the disk answers, "getattr /path".
+    // one line per call the disk answers, "1234 getattr /path".
     SlowDisk(const QByteArray& backing, const QByteArray& point, const QByteArray& log = {})
         : point_(point), control_(QFile::encodeName(dir_.path()) + "/control") {
         ::mkdir(point_.constData(), 0755);

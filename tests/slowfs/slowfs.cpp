@@ -14,12 +14,13 @@
 // signal or was killed), so that a process stuck on the disk can still be
 // ended, as on a network file system. CONTROL.held tells how many calls are
 // held now ("0" once the disk is mounted). --log appends one line per call
-// ("getattr /path"). The daemon stays in the foreground and ends with its
-// parent, unmounting (lazily) on the way; SIGTERM does the same.
+// as it comes, with the milliseconds since the start ("1234 getattr /path"). The daemon stays in
+// the foreground and ends with its parent, unmounting (lazily) on the way; SIGTERM does the same.
 //
-// Every path reaches the kernel afresh (no name or negative cache), so a hang
+// Every path reaches the disk afresh (no name or negative cache), so a hang
 // holds the next call that names a path; attributes of an open file may be
-// kept for a second.
+// kept for a second. The kernel looks up a name new to a folder one at a
+// time; one it has seen is looked at again side by side with others.
 #define FUSE_USE_VERSION 312
 #include <fuse3/fuse.h>
 #include <fuse3/fuse_lowlevel.h>
@@ -125,9 +126,13 @@ bool givenUp() {
     return c && c->fuse && fuse_session_exited(fuse_get_session(c->fuse));
 }
 
+const Clock::time_point g_start = Clock::now();
+
 void logCall(const char* op, const char* path) {
     if (g_log < 0) return;
-    const std::string line = std::string(op) + " " + (path ? path : "(open file)") + "\n";
+    const auto ms = std::chrono::duration_cast<milliseconds>(Clock::now() - g_start).count();
+    const std::string line =
+        std::to_string(ms) + " " + op + " " + (path ? path : "(open file)") + "\n";
     [[maybe_unused]] const ssize_t n = ::write(g_log, line.data(), line.size());
 }
 
@@ -173,9 +178,10 @@ void* fsInit(fuse_conn_info* conn, fuse_config* cfg) {
     cfg->attr_timeout = 1;
     cfg->hard_remove = 1; // no ".fuse_hidden" files in the backing folder
     cfg->nullpath_ok = 1;
-    // Names and types only, each chunk of a folder one call. Lookups in one
-    // folder come one at a time, as on every disk of this libfuse (sshfs
-    // too): it never tells the kernel that they may run side by side.
+    // Names and types only, each chunk of a folder one call. A name seen for
+    // the first time in a folder is looked up one at a time, as on every disk
+    // of this libfuse (sshfs too): it never tells the kernel that lookups may
+    // run side by side. Names seen before are looked at again side by side.
     conn->want &= ~FUSE_CAP_READDIRPLUS;
     return nullptr;
 }
