@@ -47,7 +47,8 @@ e2e_shot "${E2E_SHOTS:-$E2E_TMP}/hung.png" "$MAIN"
 # Answering again, the disk's folder lists its file.
 slowfs_release "$NET"
 e2e_click "$MAIN" "$(tree_button_x 1)" "$(tree_row_y 1)" # "Компьютер" closes again
-sc_wait 5 test "$(row_lit 2)" = "$computer" || e2e_fail "\"Компьютер\" did not close"
+closed() { [ "$(row_lit 2)" = "$computer" ]; }
+sc_wait 5 closed || e2e_fail "\"Компьютер\" did not close"
 documents=$(sc_sig "$MAIN" "${LIST_RECT[@]}")
 dk_open_row 4
 e2e_check "answering again, \"Сеть\" lists its file" sc_wait 10 dk_lists_other "$documents"
