@@ -21,6 +21,6 @@ tv_e2e_test(folder_commands folder_commands.sh)
 set_tests_properties(e2e_browse_drives e2e_folder_commands PROPERTIES RESOURCE_LOCK mounts)
 # Scenarios on a disk that answers slowly or not at all (tests/slowfs); each
 # mounts its disk in a mount namespace of its own.
-foreach(s hung_start hung_click hung_copy hung_quit)
+foreach(s hung_start hung_click hung_copy hung_quit slow_folder)
   tv_e2e_test(${s} ${s}.sh $<TARGET_FILE:tv_slowfs> $<TARGET_FILE:tv_wmping>)
 endforeach()
