@@ -1,7 +1,10 @@
 #include "shell/icons.h"
+#include "shell/jobs.h"
 #include "shell/types.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
@@ -12,40 +15,58 @@ namespace shell {
 
 namespace {
 
+struct ThemeChoice {
+    QStringList paths; // the search paths, with the XDG ones that exist
+    QString theme;     // empty: keep the one set
+};
+
+// What the folders hold, looked at off the UI thread: ~/.icons lies in the
+// home folder, which may be on a network disk.
+ThemeChoice lookForTheme(QStringList paths, const QStringList& xdg, bool pick) {
+    offUiThread("icon folders");
+    ThemeChoice c;
+    for (const QString& dir : xdg)
+        if (!paths.contains(dir) && QFileInfo(dir).isDir()) paths.append(dir);
+    c.paths = paths;
+    if (!pick) return c;
+    for (const QString& theme : {QStringLiteral("breeze"), QStringLiteral("Adwaita")})
+        for (const QString& dir : paths)
+            if (QFileInfo::exists(dir + QLatin1Char('/') + theme +
+                                  QStringLiteral("/index.theme"))) {
+                c.theme = theme;
+                return c;
+            }
+    return c;
+}
+
+void applyTheme(const ThemeChoice& c) {
+    if (c.paths != QIcon::themeSearchPaths()) QIcon::setThemeSearchPaths(c.paths);
+    if (!c.theme.isEmpty()) QIcon::setThemeName(c.theme);
+}
+
 // Qt reports "hicolor" or nothing when no desktop has set a theme; hicolor
 // alone has almost no type icons, so take a full theme that is installed.
 // Some platforms (offscreen, bare X) give no search paths either: add the
-// XDG ones.
+// XDG ones. The folders are looked at as a job: at once when their disk
+// answers within a short wait, else the theme comes when it does.
 void chooseTheme() {
     static bool done = false;
     if (done) return;
     done = true;
-    QStringList paths = QIcon::themeSearchPaths();
-    QStringList xdg{QDir::homePath() + QStringLiteral("/.icons")};
-    xdg += QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
-                                     QStandardPaths::LocateDirectory);
-    bool added = false;
-    for (const QString& dir : xdg) {
-        if (!paths.contains(dir) && QFileInfo(dir).isDir()) {
-            paths.append(dir);
-            added = true;
-        }
-    }
-    if (added) QIcon::setThemeSearchPaths(paths);
     if (QIcon::fallbackThemeName().isEmpty())
         QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
-
+    QStringList xdg{QDir::homePath() + QStringLiteral("/.icons")};
+    for (const QString& data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        xdg.append(data + QStringLiteral("/icons"));
     const QString current = QIcon::themeName();
-    if (!current.isEmpty() && current != QLatin1String("hicolor")) return;
-    for (const QString& theme : {QStringLiteral("breeze"), QStringLiteral("Adwaita")}) {
-        for (const QString& dir : paths) {
-            if (QFileInfo::exists(dir + QLatin1Char('/') + theme +
-                                  QStringLiteral("/index.theme"))) {
-                QIcon::setThemeName(theme);
-                return;
-            }
-        }
-    }
+    const bool pick = current.isEmpty() || current == QLatin1String("hicolor");
+    const QStringList paths = QIcon::themeSearchPaths();
+    const std::optional<ThemeChoice> now = runJobWithin(
+        QFile::encodeName(QDir::homePath()), QCoreApplication::instance(),
+        std::chrono::milliseconds(50),
+        [paths, xdg, pick] { return lookForTheme(paths, xdg, pick); }, applyTheme);
+    if (now) applyTheme(*now);
 }
 
 // Our own last resort when the theme has nothing: a plain page or folder.
