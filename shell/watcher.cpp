@@ -121,8 +121,6 @@ static WatchLook lookAt(const QByteArray& path, bool arm) {
     return l;
 }
 
-namespace {} // namespace
-
 struct FolderWatcher::State {
     QByteArray path;
     int fd = -1; // inotify instance; names are watched on their bytes
