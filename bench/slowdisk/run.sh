@@ -6,7 +6,8 @@
 # the time of one call per file one after another (lstat of each file in
 # turn), measured on the same disk in the same run. The program's longest
 # stall meanwhile is the slowest answer to the window manager's ping, sent
-# every 10 ms. Targets: at most 0.2 x the one-by-one time, no stall of 50 ms.
+# every 10 ms (next to the slowest of the idle program just before the
+# click). Targets: at most 0.2 x the one-by-one time, no stall of 50 ms.
 #
 # Each run has a disk mounted afresh, as on the first visit to the folder:
 # the kernel looks a name up for the first time in a folder of this disk one
@@ -22,8 +23,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$repo/build}" && pwd)
 runs=${2:-3}
-source "$repo/tests/e2e/scenario_lib.sh"
-source "$repo/tests/slowfs/slowfs.sh"
+source "$repo/tests/e2e/disk_lib.sh"
 slowfs_private_mounts "$@"
 slowfs_available || { echo "cannot run: $SLOWFS_WHY" >&2; exit 2; }
 
@@ -60,26 +60,10 @@ print(round((time.monotonic() - t) * 1000))' "$NET") || e2e_fail "the one-by-one
 echo "one call per file one after another: $one_by_one ms for 300 files (300 x 30 ms = 9000 ms)"
 slowfs_delay "$NET" 0
 
-# settle_ms T0: waits until the list shows a picture full of files that then
-# holds still for 1.5 s; prints the milliseconds from T0 to the first look
-# that saw that picture.
-settle_ms() {
-    local t0=$1 last="" since=$1 now lit=""
-    while [ $(($(e2e_now_ms) - t0)) -lt 60000 ]; do
-        now=$(sc_sig "$MAIN" "${LIST_RECT[@]}")
-        if [ "$now" != "$last" ]; then
-            last=$now since=$(e2e_now_ms) lit=""
-        elif [ $(($(e2e_now_ms) - since)) -ge 1500 ]; then
-            [ -n "$lit" ] || lit=$(sc_lit "$MAIN" "${LIST_RECT[@]}" 200)
-            [ "$lit" -gt 15000 ] && { echo $((since - t0)); return 0; }
-        fi
-    done
-    return 1
-}
-
 # measure VIEW: one start of the program, the view chosen, then the click;
-# prints "SETTLE_MS STALL_MS CALLS", CALLS those the disk had from the click
-# to the settling.
+# prints "SETTLE_MS STALL_MS IDLE_MS CALLS": IDLE_MS the slowest answer to
+# the ping in the 1.5 s before the click, CALLS those the disk had from the
+# click to the settling.
 measure() {
     slowfs_unmount "$NET"
     slowfs_mount "$slowfs" "$BACK" "$NET" "$CALLS" || e2e_fail "the slow disk was not mounted"
@@ -90,23 +74,26 @@ measure() {
     [ "$1" = icons ] || { e2e_click "$MAIN" "${RADIO_REPORT[@]}"; sleep 0.5; }
     slowfs_delay "$NET" 30
     "$ping" "$MAIN" 100000 10 2000 >"$E2E_TMP/pings" 2>&1 &
-    local pinger=$! t0 settled calls0 calls
-    sleep 0.3
+    local pinger=$! t0 settled calls0 calls pings0
+    sleep 1.5
     calls0=$(wc -l <"$CALLS")
+    pings0=$(wc -l <"$E2E_TMP/pings")
     t0=$(e2e_now_ms)
     e2e_click "$MAIN" "$(tree_text_x 1)" "$(tree_row_y 3)"
-    settled=$(settle_ms "$t0") || settled=""
+    settled=$(dk_settle_ms "$t0" 1500) || settled=""
     calls=$(($(wc -l <"$CALLS") - calls0))
     kill "$pinger" 2>/dev/null
     wait "$pinger" 2>/dev/null
-    local stall
-    stall=$(awk '/^[0-9]+$/ { if ($1 > m) m = $1 } /no answer/ { m = 2000 } END { print m + 0 }' "$E2E_TMP/pings")
+    local slowest='/^[0-9]+$/ { if ($1 > m) m = $1 } /no answer/ { m = 2000 } END { print m + 0 }'
+    local stall idle
+    stall=$(tail -n +$((pings0 + 1)) "$E2E_TMP/pings" | awk "$slowest")
+    idle=$(head -n "$pings0" "$E2E_TMP/pings" | awk "$slowest")
     [ -n "${E2E_SHOTS:-}" ] && e2e_shot "$E2E_SHOTS/slowdisk-$1.png" "$MAIN"
     slowfs_delay "$NET" 0
     e2e_stop "$APP_PID"
     APP_PID=""
     [ -n "$settled" ] || e2e_fail "the first screen never settled in the $1 view"
-    echo "$settled $stall $calls"
+    echo "$settled $stall $idle $calls"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -119,14 +106,16 @@ for view in icons table; do
     done
     settles=$(awk '{ printf "%s ", $1 }' "$E2E_TMP/$view.txt")
     stalls=$(awk '{ printf "%s ", $2 }' "$E2E_TMP/$view.txt")
-    calls=$(awk '{ printf "%s ", $3 }' "$E2E_TMP/$view.txt")
+    idles=$(awk '{ printf "%s ", $3 }' "$E2E_TMP/$view.txt")
+    calls=$(awk '{ printf "%s ", $4 }' "$E2E_TMP/$view.txt")
     s=$(awk '{ print $1 }' "$E2E_TMP/$view.txt" | median)
     worst=$(awk '{ if ($2 > m) m = $2 } END { print m + 0 }' "$E2E_TMP/$view.txt")
-    awk -v v="$view" -v s="$s" -v b="$one_by_one" -v st="$worst" -v ss="$settles" -v sts="$stalls" -v c="$calls" 'BEGIN {
+    awk -v v="$view" -v s="$s" -v b="$one_by_one" -v st="$worst" -v ss="$settles" -v sts="$stalls" -v id="$idles" -v c="$calls" 'BEGIN {
         r = s / b
         printf "%s view: first screen settled after %s ms (median of: %s)\n", v, s, ss
         printf "  ratio to one-by-one: %.2f (target <= 0.20) %s; to 300 x 30 ms: %.2f\n", r, (r <= 0.2 ? "MET" : "NOT MET"), s / 9000
         printf "  longest stall: %d ms (each run: %s; target < 50) %s\n", st, sts, (st < 50 ? "MET" : "NOT MET")
+        printf "  slowest answer of the idle program before the click, each run: %s\n", id
         printf "  calls the disk had until then: %s\n", c
     }'
 done

@@ -64,3 +64,20 @@ dk_open_row() { e2e_click "$MAIN" "$(tree_text_x 1)" "$(tree_row_y "$1")"; }
 
 # dk_lists_other OLD: the list shows something drawn, other than OLD.
 dk_lists_other() { sc_sig_differs "$1" "$MAIN" "${LIST_RECT[@]}" && sc_list_drawn; }
+
+# dk_settle_ms T0 HOLD_MS: waits (a minute at most) until the list is full of
+# files and then holds still for HOLD_MS; prints the milliseconds from T0 to
+# the first look that saw it so.
+dk_settle_ms() {
+    local t0=$1 last="" since=$1 now lit=""
+    while [ $(($(e2e_now_ms) - t0)) -lt 60000 ]; do
+        now=$(sc_sig "$MAIN" "${LIST_RECT[@]}")
+        if [ "$now" != "$last" ]; then
+            last=$now since=$(e2e_now_ms) lit=""
+        elif [ $(($(e2e_now_ms) - since)) -ge "$2" ]; then
+            [ -n "$lit" ] || lit=$(sc_lit "$MAIN" "${LIST_RECT[@]}" 200)
+            [ "$lit" -gt 15000 ] && { echo $((since - t0)); return 0; }
+        fi
+    done
+    return 1
+}

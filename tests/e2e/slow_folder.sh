@@ -18,25 +18,11 @@ sc_start
 
 # Rows: 0 the desktop, 1 "Компьютер", 2 "Домашняя папка", 3 "Сеть".
 slowfs_delay "$NET" 30
-desktop=$(sc_sig "$MAIN" "${LIST_RECT[@]}")
 dk_ping_start "$MAIN" 60 100
 t=$(e2e_now_ms)
 dk_open_row 3
-# Settled: the list is full of files and then holds still for a second; the
-# time is that of the first look that saw it so.
-last="$desktop" since=$t settled="" lit=0
-while [ $(($(e2e_now_ms) - t)) -lt 20000 ]; do
-    now=$(sc_sig "$MAIN" "${LIST_RECT[@]}")
-    if [ "$now" != "$last" ]; then
-        last=$now since=$(e2e_now_ms) lit=""
-    elif [ $(($(e2e_now_ms) - since)) -ge 1000 ]; then
-        [ -n "$lit" ] || lit=$(sc_lit "$MAIN" "${LIST_RECT[@]}" 200)
-        [ "$lit" -gt 15000 ] && { settled=$((since - t)); break; }
-    fi
-    sleep 0.05
-done
-[ -n "$settled" ] || e2e_fail "the folder's first screen never settled full of files"
-e2e_log "first screen settled $settled ms after the click ($lit pixels drawn)"
+settled=$(dk_settle_ms "$t" 1000) || e2e_fail "the folder's first screen never settled full of files"
+e2e_log "first screen settled $settled ms after the click"
 e2e_check "the first screen settled within 300 x 30 ms (in $settled ms)" test "$settled" -lt 9000
 e2e_check "the clock runs" dk_clock_runs
 dk_ping_wait && pinged=1 || pinged=0

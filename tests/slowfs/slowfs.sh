@@ -1,7 +1,7 @@
 # A disk that answers slowly or not at all, for shell scenarios and benches:
 # a pass-through of a backing folder mounted by tv_slowfs, whose every call
-# waits as told. Source this file from bash (after tests/e2e/lib.sh, whose
-# exit trap then takes every disk off first):
+# waits as told. Source this file from bash after tests/e2e/lib.sh, whose
+# exit trap then takes every disk off first:
 #
 #   source "$(dirname "$0")/../slowfs/slowfs.sh"
 #   slowfs_private_mounts "$@"          # as root: the rest runs in a mount
@@ -107,17 +107,8 @@ slowfs_wait_held() {
 # slowfs_unmount POINT: ends the daemon (held calls fail) and takes the disk
 # off, lazily, even while files are open there; the folder stays.
 slowfs_unmount() {
-    local point=$1 pid i
-    pid=${SLOWFS_PID[$point]:-}
-    if [ -n "$pid" ]; then
-        kill -TERM "$pid" 2>/dev/null
-        for i in $(seq 1 100); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.05
-        done
-        kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    fi
+    local point=$1
+    e2e_stop "${SLOWFS_PID[$point]:-}"
     if slowfs_mounted "$point"; then
         local real=${SLOWFS_REAL[$point]:-$point}
         if [ "$(id -u)" -eq 0 ]; then umount -l "$real"; else fusermount3 -u -z "$real"; fi
