@@ -368,6 +368,52 @@ private slots:
         QCOMPARE(entriesOf(backing.path()), QStringList());
     }
 
+    // Removal for good from the shell's menus runs in Del_A: a long one, on a
+    // slow disk, tells how far it has got, and Esc stops it there, what is
+    // left staying.
+    void removalForGoodShowsProgressAndStops() {
+        if (const QString why = fx::SlowDisk::unavailable(); !why.isEmpty()) QSKIP(qPrintable(why));
+        QTemporaryDir backing;
+        QDir(backing.path()).mkdir("box");
+        constexpr int Files = 500;
+        for (int i = 0; i < Files; ++i)
+            write(backing.path() + "/box/" + QString::number(i), "x");
+        const QString net = home_.path() + "/net";
+        fx::SlowDisk disk(QFile::encodeName(backing.path()), QFile::encodeName(net));
+        QVERIFY2(disk.ok(), qPrintable(disk.why()));
+        disk.answerAfter(5);
+        auto* commands = k()->findChild<ShellCommands*>();
+        commands->setConfirm([](const QString&) { return true; });
+        Look seen;
+        bool shown = false;
+        std::thread user([&] {
+            for (int i = 0; i < 600 && !seen.shown; ++i) {
+                QTest::qSleep(50);
+                onUiThread([&] {
+                    shown = shown || forms().Del_A->isVisible();
+                    seen = lookAt(forms().Del_A->Label2, forms().Del_A->DelBar);
+                });
+            }
+            onUiThread([] { QTest::keyClick(forms().Del_A, Qt::Key_Escape); });
+        });
+        QString error;
+        try {
+            commands->trash(QFile::encodeName(net + "/box"), true, true);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        user.join();
+        disk.answer();
+        QCOMPARE(error, QString());
+        QVERIFY(shown);
+        QVERIFY(seen.shown);
+        QVERIFY2(seen.figures.contains(QStringLiteral(" из 501 объекта")),
+                 qPrintable(seen.figures));
+        QVERIFY(!forms().Del_A->isVisible());
+        const int left = int(entriesOf(backing.path() + "/box").size());
+        QVERIFY2(left > 0 && left < Files, qPrintable(QString::number(left)));
+    }
+
     // A drop runs in the progress window of its kind, as a paste does:
     // another program's file dropped on a folder of the tree, copied, or
     // moved where it asks.

@@ -3,6 +3,7 @@
 // item's own folder, onto itself or below itself, another program's wish
 // where it is safe.
 #include "shell/drop.h"
+#include "shell/places.h"
 #include "tests/common/home.h"
 
 #include <QCoreApplication>
@@ -112,6 +113,9 @@ private slots:
         QTest::newRow("move asked") << file << Move << (Copy | Move) << Move;
         QTest::newRow("move asked of a fixed place")
             << fx::desktop() << Move << (Copy | Move) << Copy;
+        QTest::newRow("move asked of home/.") << fx::home() + "/." << Move << (Copy | Move) << Copy;
+        QTest::newRow("move asked of Desktop/sub/..")
+            << fx::desktop() + "/drop-sub/.." << Move << (Copy | Move) << Copy;
         QTest::newRow("only a move offered") << file << Copy << Move << Move;
         QTest::newRow("only a move offered, not safe") << fx::desktop() << Move << Move << Nothing;
         QTest::newRow("only a link offered")
@@ -122,8 +126,12 @@ private slots:
         QFETCH(int, asked);
         QFETCH(int, offered);
         QFETCH(int, action);
-        shell::DropPlan plan = shell::planDrop({item}, here + "/dst");
-        QCOMPARE(plan.items, QList<QByteArray>{item});
+        fx::makeFolder(fx::desktop() + "/drop-sub");
+        // Onto another disk: here lies in the home folder itself.
+        const QByteArray onto =
+            shell::isUnder(here, shell::itemPath(item)) ? far->path() : here + "/dst";
+        shell::DropPlan plan = shell::planDrop({item}, onto);
+        QCOMPARE(plan.items, QList<QByteArray>{shell::itemPath(item)});
         plan.how.outside = true;
         plan.how.keys = Qt::ShiftModifier; // our keys do not count for another program's drag
         plan.how.asked = Qt::DropAction(asked);
@@ -148,7 +156,9 @@ private slots:
         QVERIFY(shell::movable(here + "/a.txt"));
         QVERIFY(shell::movable(here + "/box"));
         for (const QByteArray& fixed :
-             {fx::home(), fx::desktop(), QByteArray("/"), QByteArray("/dev/shm"), here + "/none"})
+             {fx::home(), fx::home() + "/.", fx::home() + "/", fx::home() + "/..", fx::desktop(),
+              fx::desktop() + "/../Desktop/.", QByteArray("/"), QByteArray("/dev/shm"),
+              here + "/none"})
             QVERIFY2(!shell::movable(fixed), fixed.constData());
         if (!mounted.isEmpty()) QVERIFY(!shell::movable(mounted));
         // A link to the desktop is a link: it moves itself.
