@@ -36,6 +36,7 @@ enum Error : int {
     Changed,               // the source changed during a move: it stays where it was
     NoTrash,               // no Trash on the item's disk can take it
     SourceGone,            // the source of a move went meanwhile: its copy is kept
+    ForeignTrash,          // the disk's own Trash folder is another user's, or open to others
 };
 
 struct Result {
@@ -177,7 +178,8 @@ struct Trashed {
 // The home Trash for an item on its file system; otherwise the top folder's
 // $topdir/.Trash/$uid (where .Trash is a real folder with the sticky bit) or
 // $topdir/.Trash-$uid, made owner-only as needed. The item is only renamed,
-// never copied; where no Trash can take it (NoTrash, EROFS) nothing changes.
+// never copied; where no Trash can take it (NoTrash, ForeignTrash, EROFS)
+// nothing changes.
 Result moveToTrash(const TrashRequest& request, Trashed& trashed, const Options& options = {});
 
 // Makes the folder `path` (absolute; its parent must be there) with the

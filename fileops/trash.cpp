@@ -157,7 +157,7 @@ Result moveToTrash(const TrashRequest& request, Trashed& trashed, const Options&
     } else {
         topdir = topFolder(folder, st.st_dev);
         if (const int error = topdirTrash(topdir, st, trash))
-            return failure(error == EROFS ? EROFS : NoTrash);
+            return failure(error == EROFS ? EROFS : error == EACCES ? ForeignTrash : NoTrash);
     }
     if (S_ISDIR(st.st_mode) && inside(trash.files.get(), st)) return failure(IntoItself);
 

@@ -34,6 +34,9 @@ QString reasonText(int error) {
         return QStringLiteral("файл изменился во время перемещения");
     case fileops::SourceGone:
         return QStringLiteral("исходный файл удалён во время перемещения; копия сохранена");
+    case fileops::ForeignTrash:
+        return QStringLiteral("корзина этого диска принадлежит другому пользователю или "
+                              "открыта для других");
     case fileops::NoTrash:
         return QStringLiteral("на этом диске нет корзины");
     case ECANCELED:

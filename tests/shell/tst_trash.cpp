@@ -141,6 +141,7 @@ private slots:
             QTest::addRow(".Trash/UID swapped for a link at the move, %s", n)
                 << "swapped" << name << ".Trash/UID";
             QTest::addRow("read-only disk, %s", n) << "read-only" << name << "";
+            QTest::addRow(".Trash-UID of another user, %s", n) << "foreign" << name << "";
         }
     }
     void everyDisk() {
@@ -159,7 +160,7 @@ private slots:
             mounted_ = top;
             dir = top + "/dir";
             fx::makeFolder(dir);
-            if (disk != "bare" && disk != "link" && disk != "read-only") {
+            if (disk != "bare" && disk != "link" && disk != "read-only" && disk != "foreign") {
                 fx::makeFolder(top + "/.Trash");
                 ::chmod((top + "/.Trash").constData(), disk == "not sticky" ? 0777 : 01777);
                 // Another user's folder, open to him alone.
@@ -173,6 +174,10 @@ private slots:
             if (disk == "uid another's") {
                 fx::makeFolder(top + "/.Trash/" + uid);
                 QCOMPARE(::chown((top + "/.Trash/" + uid).constData(), Nobody, Nobody), 0);
+            }
+            if (disk == "foreign") {
+                fx::makeFolder(top + "/.Trash-" + uid);
+                QCOMPARE(::chown((top + "/.Trash-" + uid).constData(), Nobody, Nobody), 0);
             }
             if (disk == "link") {
                 fx::makeFolder(top + "/elsewhere");
@@ -201,10 +206,13 @@ private slots:
         const shell::TrashOutcome first = shell::moveToTrash(path, options);
         if (trash.isEmpty()) {
             QVERIFY(!first);
+            const QString reason = disk == "foreign"
+                                       ? QStringLiteral("корзина этого диска принадлежит другому "
+                                                        "пользователю или открыта для других")
+                                       : QStringLiteral("диск доступен только для чтения");
             QCOMPARE(first.message,
-                     QStringLiteral("Не удалось переместить «%1» в корзину: диск доступен только "
-                                    "для чтения. Ничего не удалено")
-                         .arg(QString::fromUtf8(name)));
+                     QStringLiteral("Не удалось переместить «%1» в корзину: %2. Ничего не удалено")
+                         .arg(QString::fromUtf8(name), reason));
             QCOMPARE(fx::content(path), QByteArray("first"));
             return;
         }
