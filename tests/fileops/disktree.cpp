@@ -125,8 +125,11 @@ Entry read(const std::string& path, bool followLink) {
     return e;
 }
 
-Tree snapshot(const std::string& root, const std::string& prefix) {
-    Tree tree;
+namespace {
+
+// Everything below `root` into `tree`; one map for the whole, as merging each
+// level's into its parent's costs the square of a deep tree's depth.
+void snapshotInto(Tree& tree, const std::string& root, const std::string& prefix) {
     // The names first, so that a deep tree holds no descriptor per level.
     std::vector<std::string> names;
     DIR* dir = ::opendir(root.c_str());
@@ -137,10 +140,16 @@ Tree snapshot(const std::string& root, const std::string& prefix) {
     ::closedir(dir);
     for (const std::string& name : names) {
         const std::string rel = prefix + name;
-        const Entry e = read(root + "/" + name);
-        tree[rel] = e;
-        if (e.kind == 'd') tree.merge(snapshot(root + "/" + name, rel + "/"));
+        const Entry& e = tree[rel] = read(root + "/" + name);
+        if (e.kind == 'd') snapshotInto(tree, root + "/" + name, rel + "/");
     }
+}
+
+} // namespace
+
+Tree snapshot(const std::string& root, const std::string& prefix) {
+    Tree tree;
+    snapshotInto(tree, root, prefix);
     return tree;
 }
 

@@ -250,6 +250,10 @@ private slots:
                         if (fault == Fault::Added && !tree) continue;
                         if (fault == Fault::Deleted && !(move && across(route))) continue;
                         if ((fault == Fault::HardLinks || fault == Fault::Deep) && !tree) continue;
+                        // Depth is the walk's, whichever way the result is published.
+                        if (fault == Fault::Deep &&
+                            (route == Route::SameFallback || route == Route::AcrossFallback))
+                            continue;
                         // A rename within one disk has no middle to stop in.
                         if ((fault == Fault::Killed || fault == Fault::Cancel) && move &&
                             !across(route))
