@@ -276,7 +276,7 @@ private slots:
         }
         QCOMPARE(error, QString());
         QCOMPARE(chunks, 6);
-        QCOMPARE(entriesOf(dest), QStringList());
+        QTRY_COMPARE(entriesOf(dest), QStringList()); // its staging goes as it stops
         QCOMPARE(readAll(desk_ + "/big.bin"), data);
         QVERIFY(!window->isVisible());
         QVERIFY(!forms().CopyForm->isVisible() && !forms().MoveForm->isVisible());
@@ -324,7 +324,7 @@ private slots:
         QVERIFY2(seen.figures.endsWith("из 24,0 МБ") || seen.figures.contains("осталось"),
                  qPrintable(seen.figures));
         QVERIFY(!window->isVisible());
-        QCOMPARE(entriesOf(dest), QStringList());
+        QTRY_COMPARE(entriesOf(dest), QStringList());
         QCOMPARE(readAll(desk_ + "/big.bin"), data);
         QVERIFY(ShellCommands::clipboardHasFiles()); // a cut that was stopped too
     }
