@@ -227,7 +227,7 @@ Result openRegular(int dir, const char* name, bool follow, bool move, Fd& fd, st
 struct Planned {
     const Item* item;
     std::string name;    // its own name at the source
-    Fd from;             // the folder it lies in
+    Fd from;             // the folder it lies in, open only while it is looked at or done
     struct stat st;      // the item itself (what a followed link points to)
     bool follow = false; // a link copied as what it points to
     bool across = false; // a move that copies
@@ -248,7 +248,9 @@ public:
         std::vector<Planned> plan(b_.items.size());
         Totals all;
         for (size_t i = 0; i < plan.size(); ++i) {
-            if (Result r = look(b_.items[i], plan[i]); !r) return failed(out, r, i);
+            const Result r = look(b_.items[i], plan[i]);
+            plan[i].from.reset(); // no descriptor held per item: a batch may have thousands
+            if (!r) return failed(out, r, i);
             all.bytes += plan[i].totals.bytes;
             all.items += plan[i].totals.items;
         }
@@ -260,6 +262,7 @@ public:
         for (size_t i = 0; i < plan.size(); ++i) {
             std::string placed;
             Result r = one(plan[i], placed);
+            plan[i].from.reset();
             if (!placed.empty()) out.placed.push_back(destinationPath(b_.folder, placed));
             if (!r) return failed(out, r, i);
         }
@@ -274,21 +277,26 @@ private:
         return out;
     }
 
-    Result look(const Item& item, Planned& p) {
-        p.item = &item;
-        if (Result r = checkPath(item.source); !r) return r;
-        const auto [parent, name] = splitPath(item.source);
+    // Opens the item's folder and looks at the item, as it is now.
+    Result open(Planned& p) {
+        const auto [parent, name] = splitPath(p.item->source);
         p.name = name;
         if (Result r = openFolder(parent, p.from); !r) return r;
         if (::fstatat(p.from.get(), name.c_str(), &p.st, AT_SYMLINK_NOFOLLOW) != 0)
             return lastError();
-        p.follow = !b_.move && item.followLink && S_ISLNK(p.st.st_mode);
+        p.follow = !b_.move && p.item->followLink && S_ISLNK(p.st.st_mode);
         if (p.follow && ::fstatat(p.from.get(), name.c_str(), &p.st, 0) != 0) return lastError();
         const mode_t type = p.st.st_mode & S_IFMT;
         if (type != S_IFREG && type != S_IFDIR && type != S_IFLNK) return failure(SpecialFile);
-        const bool folder = type == S_IFDIR;
-        if (folder && inside(dir_.get(), p.st)) return failure(IntoItself);
+        if (type == S_IFDIR && inside(dir_.get(), p.st)) return failure(IntoItself);
         p.across = b_.move && p.st.st_dev != dirSt_.st_dev;
+        return {};
+    }
+
+    Result look(const Item& item, Planned& p) {
+        p.item = &item;
+        if (Result r = checkPath(item.source); !r) return r;
+        if (Result r = open(p); !r) return r;
         if (b_.move && !p.across) {
             p.totals = {0, 1}; // a rename
             return {};
@@ -315,6 +323,8 @@ private:
 
     Result one(Planned& p, std::string& placed) {
         if (t_.cancelled()) return failure(ECANCELED);
+        // Looked at again: much may have happened to it since it was counted.
+        if (Result r = open(p); !r) return r;
         const std::string wanted = p.item->name.empty() ? p.name : p.item->name;
         Naming naming(wanted, S_ISDIR(p.st.st_mode), &b_);
         if (b_.move && !p.across) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -153,6 +154,26 @@ private slots:
         QCOMPARE(seen.back().itemsDone, items);
     }
 
+    // A batch of many more items than the process has descriptors to spare.
+    void manyItemsFewDescriptors() {
+        const QByteArray src = fx::freshFolder("p15-src");
+        const QByteArray dst = fx::freshFolder("p15-dst");
+        QList<QByteArray> items;
+        for (int i = 0; i < 400; ++i) {
+            items.append(src + "/" + QByteArray::number(i));
+            QVERIFY(fx::makeFile(items.last(), QByteArray::number(i)));
+        }
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        const rlimit few{128, files.rlim_max};
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &few) == 0);
+        const shell::PasteOutcome r = shell::paste({items, false}, dst);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(fx::entries(dst).size(), 400);
+        QCOMPARE(fx::content(dst + "/399"), QByteArray("399"));
+    }
+
     // An item of the user's named as the core names its staging is an item
     // like any other: pasted beside itself, it stays whole.
     void namedLikeStaging() {
@@ -195,8 +216,8 @@ private slots:
         QFETCH(QByteArray, named);
         QFETCH(QString, reason);
         fx::makeFolder(fx::desktop() + "/p13-sub");
-        for (const char* folder : {"/.local", "/.local/share", "/.local/share/Trash",
-                                   "/.local/share/Trash/files"})
+        for (const char* folder :
+             {"/.local", "/.local/share", "/.local/share/Trash", "/.local/share/Trash/files"})
             fx::makeFolder(fx::home() + folder);
         fx::Scratch far("/dev/shm/tv-paste-XXXXXX");
         const QList<QByteArray> before = fx::entries(fx::home());
