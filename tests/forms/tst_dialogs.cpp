@@ -214,17 +214,19 @@ private slots:
         const QRegularExpression line(R"(^\d+,\d МБ из 24,0 МБ( · осталось 0:\d\d)?$)");
         QStringList lines;
         int bar = 0, timed = 0;
+        bool midway = false; // the last look may come after the window saw it all done
         for (const Look& l : looks) {
             if (!l.shown) continue;
             QVERIFY2(line.match(l.figures).hasMatch(), qPrintable(l.figures));
             QVERIFY(l.bar >= bar);
             bar = l.bar;
+            midway = midway || (bar > 0 && bar < 1000);
             if (!lines.contains(l.figures)) lines << l.figures;
             if (l.figures.contains("осталось")) ++timed;
         }
         QVERIFY2(lines.size() >= 3, qPrintable(lines.join(" | ")));
         QVERIFY2(timed > 0, qPrintable(lines.join(" | ")));
-        QVERIFY(bar > 0 && bar < 1000);
+        QVERIFY(midway);
         QVERIFY(!w->isVisible());
 
         operationSeam() = {};
