@@ -12,6 +12,7 @@ Result makeFolder(const std::string& path, const Options& options) {
     if (Result r = checkPath(path); !r) return r;
     Tracker t(options);
     t.start(0, 1);
+    if (t.cancelled()) return failure(ECANCELED);
     if (t.seam().beforeCommit) t.seam().beforeCommit(path);
     // mkdir never takes a name that is in use, a dangling link's included.
     if (::mkdir(path.c_str(), 0777) != 0) return lastError();
