@@ -49,9 +49,9 @@ QString sizesPart(const Counts& c, bool oneUnit) {
 
 QString compose(const Counts& c, int secondsLeft, Form form) {
     QStringList parts;
-    const bool folder = c.itemsTotal > 1;
-    if (folder) parts << itemsPart(c, form.itemsWord);
-    if (!folder || c.bytesTotal > 0) parts << sizesPart(c, form.oneUnit);
+    // Items for several, or where there are no bytes to tell (a removal).
+    if (c.itemsTotal > 1 || c.bytesTotal == 0) parts << itemsPart(c, form.itemsWord);
+    if (c.bytesTotal > 0) parts << sizesPart(c, form.oneUnit);
     if (secondsLeft >= 0)
         parts << (form.timeWord ? QStringLiteral("осталось ") : QString()) + timeText(secondsLeft);
     return parts.join(QStringLiteral(" · "));

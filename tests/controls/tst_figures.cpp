@@ -58,6 +58,8 @@ private slots:
             << Counts{10 * KiB, 20 * KiB, 5, 11} << -1 << "5 из 11 объектов · 10,0 КБ из 20,0 КБ";
         QTest::newRow("a folder of empty files")
             << Counts{0, 0, 3, 10} << 5 << "3 из 10 объектов · осталось 0:05";
+        QTest::newRow("one item without bytes (a removal)")
+            << Counts{0, 0, 0, 1} << -1 << "0 из 1 объекта";
     }
     void line() {
         QFETCH(Counts, counts);
