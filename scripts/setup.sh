@@ -23,6 +23,8 @@ packages=(
     weston
     # what a screen reader sees: the session and accessibility buses, AT-SPI for Python
     dbus at-spi2-core python3-pyatspi
+    # GLib's own Trash listing (gio trash --list), which the Trash tests check against
+    gvfs
     # package tests (CPack finds the linked libraries through `file`)
     dpkg-dev file desktop-file-utils appstream lintian
 )
