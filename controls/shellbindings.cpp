@@ -29,6 +29,9 @@ const QString kPaste = QStringLiteral("Вставить");
 const QString kRename = QStringLiteral("Переименовать");
 const QString kDelete = QStringLiteral("Удалить");
 const QString kNewFolder = QStringLiteral("Создать папку");
+const QString kRestore = QStringLiteral("Восстановить");
+const QString kDeleteForGood = QStringLiteral("Удалить навсегда");
+const QString kEmptyTrash = QStringLiteral("Очистить корзину");
 const QString kProperties = QStringLiteral("Свойства");
 
 // Each entry as the menus show it: its accelerator (one letter per menu)
@@ -50,6 +53,9 @@ const Binding kBindings[] = {
     {kDelete, QStringLiteral("&Удалить"), Qt::Key_Delete},
     {kNewFolder, QStringLiteral("&Создать папку"),
      Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_N},
+    {kRestore, QStringLiteral("&Восстановить"), {}},
+    {kDeleteForGood, QStringLiteral("&Удалить навсегда"), Qt::Key_Delete},
+    {kEmptyTrash, QStringLiteral("О&чистить корзину"), {}},
     {kProperties, QStringLiteral("Сво&йства"), Qt::AltModifier | Qt::Key_Enter},
 };
 
@@ -170,8 +176,9 @@ ShellCommandList ShellBindings::commandsFor(ShellList* list, int item) {
     ShellCommandList out;
     ShellCommands* c = m_commands;
     const shell::Place place = list->currentPlace();
-    if (!place.hasPath()) return out;
     QPointer<ShellList> guard(list);
+    if (place.kind == shell::Place::Trash) return trashCommands(list, item);
+    if (!place.hasPath()) return out;
     if (item < 0 || item >= list->count()) {
         // The list's own folder, from its empty space.
         const QByteArray folder = place.path;
@@ -207,6 +214,26 @@ ShellCommandList ShellBindings::commandsFor(ShellList* list, int item) {
     return out;
 }
 
+// The Trash's: an item is restored or removed for good; the place itself
+// emptied.
+ShellCommandList ShellBindings::trashCommands(ShellList* list, int item) {
+    ShellCommands* c = m_commands;
+    QPointer<ShellList> guard(list);
+    const std::optional<shell::TrashItem> trashed = list->trashItem(item);
+    if (!trashed) {
+        const shell::Place place = list->currentPlace();
+        return {
+            {kEmptyTrash, list->count() > 0, [c] { c->emptyTrash(); }},
+            {kProperties, true, [place, guard] { ShellCommands::showProperties(place, guard); }}};
+    }
+    shell::Place where;
+    where.path = trashed->file;
+    where.display = list->itemText(item);
+    return {{kRestore, true, [c, i = *trashed] { c->restore(i); }},
+            {kDeleteForGood, true, [c, i = *trashed] { c->removeForGood(i); }},
+            {kProperties, true, [where, guard] { ShellCommands::showProperties(where, guard); }}};
+}
+
 ShellCommandList ShellBindings::commandsFor(ShellTree* tree, const QModelIndex& node) {
     ShellCommandList out;
     ShellCommands* c = m_commands;
@@ -219,6 +246,8 @@ ShellCommandList ShellBindings::commandsFor(ShellTree* tree, const QModelIndex& 
                 }});
     if (place.kind == shell::Place::Volume && place.ejectable)
         out.append({kEject, true, [c, id = place.volume] { c->eject(id); }});
+    if (place.kind == shell::Place::Trash)
+        out.append({kEmptyTrash, true, [c] { c->emptyTrash(); }});
     if (place.hasPath()) {
         const QByteArray path = place.path;
         const bool fixed = shell::isFixed(place);
@@ -324,7 +353,9 @@ bool ShellBindings::handleKey(QObject* watched, QKeyEvent* key) {
         // For good, after a question; only what the menus would delete.
         if (ShellList* list = listOf(watched)) {
             const int item = list->selectedIndex();
-            if (item >= 0 && list->currentPlace().hasPath())
+            if (item >= 0 && list->currentPlace().kind == shell::Place::Trash)
+                run(commandsFor(list, item), kDeleteForGood);
+            else if (item >= 0 && list->currentPlace().hasPath())
                 m_commands->trashFile(list, list->itemPath(item), true);
             return true;
         }
@@ -337,9 +368,12 @@ bool ShellBindings::handleKey(QObject* watched, QKeyEvent* key) {
         }
         return false;
     }
-    const QString entry = entryForKey(key);
+    QString entry = entryForKey(key);
     if (entry.isEmpty()) return false;
     if (ShellList* list = listOf(watched)) {
+        // What leaves the Trash leaves it for good.
+        if (entry == kDelete && list->currentPlace().kind == shell::Place::Trash)
+            entry = kDeleteForGood;
         // Paste and a new folder go into the list's folder, the others to the
         // selected file.
         const int item = entry == kPaste || entry == kNewFolder ? -1 : list->selectedIndex();

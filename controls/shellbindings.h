@@ -23,8 +23,7 @@ class ShellTree;
 struct ShellCommand;
 using ShellCommandList = QList<ShellCommand>;
 struct ShellCommand {
-    ShellCommand(QString text, bool enabled = true, std::function<void()> run = {},
-                 QIcon icon = {})
+    ShellCommand(QString text, bool enabled = true, std::function<void()> run = {}, QIcon icon = {})
         : text(std::move(text)), enabled(enabled), run(std::move(run)), icon(std::move(icon)) {}
     QString text;
     bool enabled = true;
@@ -62,6 +61,7 @@ private:
     ShellList* listOf(QObject* watched) const;
     ShellTree* treeOf(QObject* watched) const;
     bool handleKey(QObject* watched, QKeyEvent* key);
+    ShellCommandList trashCommands(ShellList* list, int item);
 
     ShellCommands* m_commands;
     QList<QPointer<ShellList>> m_lists;

@@ -11,6 +11,7 @@
 #include "shell/paths.h"
 #include "shell/rename.h"
 #include "shell/trash.h"
+#include "shell/trashcan.h"
 #include "shell/volumes.h"
 
 #include <QApplication>
@@ -19,9 +20,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -231,6 +234,72 @@ void ShellCommands::newFolder(const QByteArray& folder, ShellTree* tree) {
             // show it at once leaves it to the watcher.
             if (guard->selectFolder(made.path)) guard->edit(guard->selectedNode());
         });
+}
+
+void ShellCommands::restore(const shell::TrashItem& item) {
+    const QByteArray folder = shell::parentPath(item.originalPath);
+    const auto outcome = std::make_shared<shell::RestoreOutcome>();
+    const bool ended = run(Work::Move, folder, [item, outcome](const fileops::Options& options) {
+        *outcome = shell::restoreItem(item, options);
+    });
+    rereadLists();
+    for (const QPointer<ShellTree>& tree : m_trees) {
+        const QModelIndex at = tree ? tree->indexOf(shell::placeForPath(folder)) : QModelIndex();
+        if (at.isValid()) tree->refreshNode(at);
+    }
+    if (ended && !*outcome) fail(outcome->message);
+}
+
+void ShellCommands::removeForGood(const shell::TrashItem& item) {
+    const QString name = shell::decodeName(item.name());
+    const QString question =
+        S_ISDIR(item.mode)
+            ? QStringLiteral("Удалить папку «%1» со всем её содержимым навсегда? Её нельзя "
+                             "будет вернуть.")
+                  .arg(name)
+            : QStringLiteral("Удалить «%1» навсегда? Его нельзя будет вернуть.").arg(name);
+    if (!m_confirm(question)) return;
+    const auto failure = std::make_shared<QString>();
+    const bool ended = run(Work::Remove, shell::parentPath(item.file),
+                           [item, failure](const fileops::Options& options) {
+                               *failure = shell::removeItem(item, options);
+                           });
+    rereadLists();
+    if (ended && !failure->isEmpty()) fail(*failure);
+}
+
+// The items are those every Trash gives within a short while: a disk that
+// does not answer keeps its own, and they are not counted.
+void ShellCommands::emptyTrash() {
+    auto* reader = new shell::TrashReader(this);
+    auto asked = std::make_shared<bool>(false);
+    auto ask = [this, reader, asked] {
+        if (*asked) return;
+        *asked = true;
+        const shell::TrashItems items = reader->items();
+        reader->deleteLater();
+        if (items.isEmpty()) return;
+        if (!m_confirm(QStringLiteral("Удалить навсегда всё, что лежит в корзине? Объектов: %1. "
+                                      "Их нельзя будет вернуть.")
+                           .arg(items.size())))
+            return;
+        const auto failure = std::make_shared<QString>();
+        const bool ended = run(Work::Remove, shell::homeTrashPath(),
+                               [items, failure](const fileops::Options& options) {
+                                   for (const shell::TrashItem& item : items) {
+                                       if (options.cancel && options.cancel->load()) return;
+                                       *failure = shell::removeItem(item, options);
+                                       if (!failure->isEmpty()) return;
+                                   }
+                               });
+        rereadLists();
+        if (ended && !failure->isEmpty()) fail(*failure);
+    };
+    connect(reader, &shell::TrashReader::changed, this, [reader, ask] {
+        if (reader->complete()) ask();
+    });
+    QTimer::singleShot(2000, reader, ask);
+    reader->start(false);
 }
 
 void ShellCommands::rereadLists() {

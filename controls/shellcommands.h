@@ -22,6 +22,7 @@ struct Options;
 namespace shell {
 struct ClipboardFiles;
 struct PasteOutcome;
+struct TrashItem;
 } // namespace shell
 class ShellProperties;
 class ShellTree;
@@ -80,6 +81,12 @@ public:
     // (by default the first kept in step) and opens its name for editing;
     // a refusal comes later, to the error box.
     void newFolder(const QByteArray& folder, ShellTree* tree = nullptr);
+    // The Trash's items: put back where they came from (numbered where the
+    // name is taken), removed for good after a question, or every one of
+    // them after a question that counts them ("Очистить корзину").
+    void restore(const shell::TrashItem& item);
+    void removeForGood(const shell::TrashItem& item);
+    void emptyTrash();
     static ShellProperties* showProperties(const shell::Place& place, QWidget* parent);
 
 private:

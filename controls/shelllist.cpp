@@ -3,9 +3,11 @@
 #include "controls/renaming.h"
 #include "shell/columns.h"
 #include "shell/contenttypes.h"
+#include "shell/icons.h"
 #include "shell/jobs.h"
 #include "shell/paths.h"
 #include "shell/reader.h"
+#include "shell/trashcan.h"
 #include "shell/types.h"
 #include "shell/volumes.h"
 #include "shell/watcher.h"
@@ -33,8 +35,11 @@ class ShellListModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
+    // What the rows are: a folder's items, a place's (none), the Trash's.
+    enum class Kind { Files, Place, Trash };
     shell::Rows rows;
-    QByteArray folder; // where the rows are
+    shell::TrashItems trash; // the Trash's items, row by row
+    QByteArray folder;       // where the rows are; empty but for files
     // Types from the first bytes of files whose name says nothing, asked for
     // as their rows are drawn.
     shell::ContentTyper* typer = nullptr;
@@ -81,20 +86,20 @@ public:
         const int col = index.column();
         switch (role) {
         case Qt::DisplayRole:
-            if (col == 0) return rows.display(row);
-            if (m_source.value(col, 0) == TypeColumn) typeOf(row);
-            return shell::columnText(rows, row, m_source.value(col, 0));
+            return col == 0 ? rows.display(row) : cellText(row, col);
         case Qt::EditRole:
             return col == 0 ? QVariant(rows.display(row)) : QVariant();
         case Qt::DecorationRole:
-            return col == 0 ? QVariant(shell::Types::icon(typeOf(row))) : QVariant();
+            if (col != 0) return {};
+            // A folder is no item of a folder's list, but one of the Trash's.
+            if (rows.at(row).folder()) return shell::Icons::standard(shell::Icons::Folder);
+            return shell::Types::icon(typeOf(row));
         case Qt::AccessibleDescriptionRole: {
             // Without the table's cells, what they would say.
             if (col != 0 || m_allColumns) return {};
             QStringList texts;
             for (int c = 1; c < m_columns.size(); ++c) {
-                if (m_source.value(c, 0) == TypeColumn) typeOf(row);
-                const QString text = shell::columnText(rows, row, m_source.value(c, 0));
+                const QString text = cellText(row, c);
                 if (!text.isEmpty()) texts << text;
             }
             return texts.join(QStringLiteral(", "));
@@ -120,7 +125,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid()) return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-        if (index.column() == 0) f |= Qt::ItemIsEditable;
+        if (index.column() == 0 && m_kind == Kind::Files) f |= Qt::ItemIsEditable;
         return f;
     }
     // A name typed in place.
@@ -154,15 +159,18 @@ public:
     const shell::Columns& columns() const { return m_columns; }
 
     // Replaces everything: the rows, and the columns for the kind of folder.
-    void reset(shell::Rows items, bool fileSystem) {
+    void reset(shell::Rows items, Kind kind) {
         beginResetModel();
         rows = std::move(items);
+        if (kind != Kind::Trash) trash.clear();
         m_asked.clear();
         if (typer) typer->clear();
-        if (m_columns.isEmpty() || fileSystem != m_fileSystem) {
-            m_fileSystem = fileSystem;
-            const shell::Columns described = shell::describeColumns(fileSystem);
-            m_columns = shell::pickColumns(described, fileSystem);
+        if (m_columns.isEmpty() || kind != m_kind) {
+            m_kind = kind;
+            const shell::Columns described = kind == Kind::Trash
+                                                 ? shell::trashColumns()
+                                                 : shell::describeColumns(kind == Kind::Files);
+            m_columns = shell::pickColumns(described, kind != Kind::Place);
             // Texts come by the column's place among those described.
             m_source.clear();
             for (const shell::Column& c : m_columns) {
@@ -176,6 +184,11 @@ public:
             }
         }
         endResetModel();
+    }
+    void resetTrash(shell::TrashItems items) {
+        shell::Rows shown = shell::trashRows(items);
+        trash = std::move(items);
+        reset(std::move(shown), Kind::Trash);
     }
     void append(std::vector<shell::RowBlockPtr>& blocks) {
         qsizetype count = 0;
@@ -215,11 +228,19 @@ public:
 private:
     static constexpr int TypeColumn = 2; // of describeColumns(true)
 
+    QString cellText(int row, int col) const {
+        const int source = m_source.value(col, 0);
+        if (m_kind == Kind::Trash) return shell::trashColumnText(trash.value(row), source);
+        if (source == TypeColumn) typeOf(row);
+        return shell::columnText(rows, row, source);
+    }
+
     // The row's type; a regular file whose name gives none is asked about
     // once, and its row changes when the answer comes.
     shell::TypeIndex typeOf(int row) const {
         const shell::TypeIndex type = rows.type(row);
-        if (type == nameless() && typer && S_ISREG(rows.at(row).mode) && !m_asked.contains(row)) {
+        if (type == nameless() && typer && m_kind == Kind::Files && S_ISREG(rows.at(row).mode) &&
+            !m_asked.contains(row)) {
             m_asked.insert(row);
             typer->ask(shell::joinPath(folder, rows.name(row)));
         }
@@ -229,7 +250,7 @@ private:
     shell::Columns m_columns;
     bool m_allColumns = false;
     QVector<int> m_source;
-    bool m_fileSystem = true;
+    Kind m_kind = Kind::Files;
     // What a name without a known type gives; found when first drawn, so
     // that making the list does not load the MIME database.
     shell::TypeIndex nameless() const {
@@ -437,12 +458,14 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
         QMetaObject::invokeMethod(
             this, [this, newName] { rereadSelecting(newName); }, Qt::QueuedConnection);
     };
-    m_model->reset({}, true);
+    m_model->reset({}, ShellListModel::Kind::Files);
     m_selection = new QItemSelectionModel(m_model, this);
     m_reader = new shell::FolderReader(this);
     m_watcher = new shell::FolderWatcher(this);
     m_volumes = new shell::VolumeWatcher(this);
     m_model->typer = new shell::ContentTyper(this);
+    m_trash = new shell::TrashReader(this);
+    connect(m_trash, &shell::TrashReader::changed, this, &ShellList::onTrashChanged);
 
     m_list = new QListView(this);
     m_listDelegate = new ShellListDelegate(this);
@@ -576,7 +599,30 @@ QByteArray ShellList::itemPath(int index) const {
     if (index < 0 || index >= count())
         throw std::runtime_error(
             QStringLiteral("List index out of bounds (%1)").arg(index).toStdString());
-    return shell::joinPath(m_place.fullPath(), m_model->rows.name(index));
+    // An item of a place without a path (the Trash's) goes by its name.
+    if (!m_place.hasPath()) return m_model->rows.name(index).toByteArray();
+    return shell::joinPath(m_place.path, m_model->rows.name(index));
+}
+
+std::optional<shell::TrashItem> ShellList::trashItem(int index) const {
+    if (m_place.kind != shell::Place::Trash || index < 0 || index >= m_model->trash.size())
+        return std::nullopt;
+    return m_model->trash[index];
+}
+
+void ShellList::onTrashChanged() {
+    if (m_place.kind != shell::Place::Trash) return;
+    // The same item stays selected, found by where it lies.
+    const std::optional<shell::TrashItem> was = trashItem(selectedIndex());
+    m_model->resetTrash(m_trash->items());
+    restoreColumns();
+    if (was)
+        for (int i = 0; i < count(); ++i)
+            if (m_model->trash[i].file == was->file) {
+                setSelectedIndex(i);
+                break;
+            }
+    emit loaded();
 }
 
 QString ShellList::itemText(int index) const {
@@ -734,6 +780,10 @@ void ShellList::showFolder(const QByteArray& path) {
 }
 
 void ShellList::reread() {
+    if (m_place.kind == shell::Place::Trash) {
+        m_trash->start(m_watching);
+        return;
+    }
     const int sel = selectedIndex();
     rereadSelecting(sel >= 0 ? m_model->rows.name(sel).toByteArray() : m_keepName);
 }
@@ -783,16 +833,28 @@ void ShellList::startRead(bool again) {
     m_pending.clear();
     m_next.clear();
     const bool fileSystem = m_place.hasPath();
+    const bool trash = m_place.kind == shell::Place::Trash;
+    using Kind = ShellListModel::Kind;
+    const Kind kind = trash ? Kind::Trash : fileSystem ? Kind::Files : Kind::Place;
     if (!again) {
         const qsizetype dropped = m_model->rows.size();
-        m_model->reset({}, fileSystem);
+        m_model->reset({}, kind);
         if (dropped > BigFolder) releaseLayout();
         applyColumns();
     }
+    if (trash) {
+        // Its items come from every Trash as each disk answers.
+        m_reader->cancel();
+        m_reading = false;
+        setBusy(false);
+        m_trash->start(m_watching);
+        return;
+    }
+    m_trash->stop();
     if (!fileSystem) {
         // A place without a path has no items of its own.
         m_reader->cancel();
-        if (again) m_model->reset({}, false);
+        if (again) m_model->reset({}, Kind::Place);
         m_reading = false;
         setBusy(false);
         QMetaObject::invokeMethod(this, &ShellList::loaded, Qt::QueuedConnection);
@@ -842,7 +904,7 @@ void ShellList::onFinished(bool) {
         const int sel = selectedIndex();
         const QByteArray keep = sel >= 0 ? m_model->rows.name(sel).toByteArray() : m_keepName;
         const qsizetype before = m_model->rows.size();
-        m_model->reset(std::move(m_next), true);
+        m_model->reset(std::move(m_next), ShellListModel::Kind::Files);
         if (before > BigFolder && m_model->rows.size() < before / 2) releaseLayout();
         m_next.clear();
         const int topRow = topName.isEmpty() ? -1 : m_model->rowOf(topName);

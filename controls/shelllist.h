@@ -5,6 +5,7 @@
 #include "shell/jobs.h"
 #include "shell/places.h"
 #include "shell/rows.h"
+#include "shell/trashcan.h"
 #include <QSet>
 #include <QWidget>
 #include <optional>
@@ -39,8 +40,11 @@ public:
     // Index of the selected item, -1 when none.
     int selectedIndex() const;
     // Full path bytes of the item at `index`; throws std::runtime_error
-    // "List index out of bounds (N)" for a position that does not exist.
+    // "List index out of bounds (N)" for a position that does not exist
+    // (for an item of a place without a path, the Trash's, its name).
     QByteArray itemPath(int index) const;
+    // The Trash's item at `index` while the list shows the Trash.
+    std::optional<shell::TrashItem> trashItem(int index) const;
     QString itemText(int index) const; // display name; empty when out of range
     // The item of a file name (bytes, as on disk), -1 when there is none.
     int itemOf(const QByteArray& name) const;
@@ -114,6 +118,7 @@ private:
     void onCurrentChanged(int current, int previous);
     void onWatchedGone();
     void onMountRemoved(const QByteArray& path);
+    void onTrashChanged();
     void onItemsChanged(const QList<QByteArray>& names);
     void recheckShown();
     void restat(const QList<QByteArray>& names);
@@ -140,6 +145,7 @@ private:
     shell::FolderReader* m_reader = nullptr;
     shell::FolderWatcher* m_watcher = nullptr;
     shell::VolumeWatcher* m_volumes = nullptr;
+    shell::TrashReader* m_trash = nullptr;
 
     shell::Place m_place;
     ViewStyle m_style = LargeIcons;

@@ -10,6 +10,8 @@ QIcon placeIcon(const shell::Place& place, bool open) {
         return Icons::standard(Icons::Desktop);
     case shell::Place::Computer:
         return Icons::standard(Icons::Computer);
+    case shell::Place::Trash:
+        return Icons::standard(Icons::Trash);
     case shell::Place::Volume: {
         // The drive icon also makes sure the theme is chosen.
         const QIcon drive = Icons::standard(Icons::Drive);

@@ -93,6 +93,11 @@ ShellProperties::ShellProperties(const shell::Place& place, QWidget* parent)
     build();
     setWindowTitle(QStringLiteral("Свойства: ") + place.display);
     addRow(kName, place.display);
+    if (place.kind == shell::Place::Trash) {
+        // Its items are those of every Trash; the list shows them.
+        addRow(kType, QStringLiteral("корзина"));
+        return;
+    }
     addRow(kType, place.kind == shell::Place::Computer ? QStringLiteral("компьютер")
                                                        : QStringLiteral("место"));
     const shell::Places volumes = shell::children(place, false);

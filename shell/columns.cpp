@@ -1,4 +1,5 @@
 #include "shell/columns.h"
+#include "shell/paths.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -32,6 +33,28 @@ Columns describeColumns(bool fileSystemFolder) {
     // bar), the dates whole: the table opens without a horizontal scroll bar.
     return {column("Имя", Qt::AlignLeft, 17), column("Размер", Qt::AlignRight, 10),
             column("Тип", Qt::AlignLeft, 11), column("Изменён", Qt::AlignLeft, 14)};
+}
+
+Columns trashColumns() {
+    return {column("Имя", Qt::AlignLeft, 17), column("Исходное расположение", Qt::AlignLeft, 21),
+            column("Дата удаления", Qt::AlignLeft, 14)};
+}
+
+QString trashColumnText(const TrashItem& item, int index) {
+    switch (index) {
+    case 0:
+        return decodeName(item.name());
+    case 1:
+        return decodeName(parentPath(item.originalPath));
+    case 2: {
+        const QDateTime when = QDateTime::fromString(QString::fromLatin1(item.deletionDate),
+                                                     QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        return when.isValid() ? when.toString(u"dd.MM.yyyy HH:mm")
+                              : QString::fromLatin1(item.deletionDate);
+    }
+    default:
+        return {};
+    }
 }
 
 Columns pickColumns(const Columns& described, bool fileSystemFolder, bool shellMarksDefaults) {

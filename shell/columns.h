@@ -1,5 +1,6 @@
 #pragma once
 #include "shell/rows.h"
+#include "shell/trashcan.h"
 #include <QString>
 #include <QVector>
 
@@ -16,6 +17,12 @@ using Columns = QVector<Column>;
 // The columns the shell describes for a folder: "Имя", "Размер", "Тип",
 // "Изменён" for a file-system folder, "Имя" for a place without a path.
 Columns describeColumns(bool fileSystemFolder);
+
+// The Trash's columns: "Имя", "Исходное расположение" (the folder it came
+// from), "Дата удаления".
+Columns trashColumns();
+// Text of column `index` of trashColumns() for an item.
+QString trashColumnText(const TrashItem& item, int index);
 
 // Which described columns a report view shows: the leading run of default
 // columns; where none is marked default, every column up to the first whose

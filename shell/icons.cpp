@@ -141,6 +141,10 @@ QIcon Icons::standard(Standard which) {
         names = {QStringLiteral("drive-harddisk"), QStringLiteral("drive-removable-media"),
                  QStringLiteral("folder")};
         break;
+    case Trash:
+        names = {QStringLiteral("user-trash"), QStringLiteral("trash-empty"),
+                 QStringLiteral("folder")};
+        break;
     }
     const QIcon icon = themed(names, folder);
     cache.insert(which, icon);

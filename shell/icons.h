@@ -9,7 +9,7 @@ namespace shell {
 // table of types (shell/types.h); these are the same by name.
 class Icons {
 public:
-    enum Standard { Folder, OpenFolder, Desktop, Computer, Home, Drive };
+    enum Standard { Folder, OpenFolder, Desktop, Computer, Home, Drive, Trash };
     static QIcon standard(Standard which);
     // Icon of a non-folder entry by its (decoded) name; broken links get a
     // link-ish icon.

@@ -19,6 +19,7 @@ namespace {
 
 const char* const DesktopName = "Рабочий стол";
 const char* const ComputerName = "Компьютер";
+const char* const TrashName = "Корзина";
 const char* const HomeName = "Домашняя папка";
 
 // How long the UI thread waits for a disk to say whether a folder is there.
@@ -148,16 +149,25 @@ Place computer() {
     return p;
 }
 
+Place trash() {
+    Place p;
+    p.kind = Place::Trash;
+    p.display = QString::fromUtf8(TrashName);
+    return p;
+}
+
 Places children(const Place& node, bool hidden, bool* ok) {
     if (ok) *ok = true;
     switch (node.kind) {
     case Place::Desktop: {
-        Places out{computer(), homePlace()};
+        Places out{computer(), trash(), homePlace()};
         out += subFolders(node.path, hidden, ok);
         return out;
     }
     case Place::Computer:
         return volumePlaces();
+    case Place::Trash:
+        return {};
     default:
         return subFolders(node.path, hidden, ok);
     }
@@ -165,7 +175,8 @@ Places children(const Place& node, bool hidden, bool* ok) {
 
 std::optional<Children> childrenSoon(const Place& node, bool hidden, QObject* context,
                                      std::function<void(const Children&)> later) {
-    if (node.kind == Place::Computer) return Children{volumePlaces(), true};
+    if (node.kind == Place::Computer || node.kind == Place::Trash)
+        return Children{children(node, hidden), true};
     auto read = [node, hidden] {
         Children c;
         c.places = children(node, hidden, &c.ok);
@@ -181,6 +192,10 @@ Places chainTo(const QByteArray& rawPath) {
     if (path.isEmpty() || path == top.path || rawPath == top.display.toUtf8()) return chain;
     if (rawPath == QByteArray(ComputerName)) {
         chain.append(computer());
+        return chain;
+    }
+    if (rawPath == QByteArray(TrashName)) {
+        chain.append(trash());
         return chain;
     }
 
@@ -220,7 +235,8 @@ Places chainTo(const QByteArray& rawPath) {
 }
 
 bool samePlace(const Place& a, const Place& b) {
-    if (a.kind == Place::Computer || b.kind == Place::Computer) return a.kind == b.kind;
+    for (const Place::Kind byKind : {Place::Computer, Place::Trash})
+        if (a.kind == byKind || b.kind == byKind) return a.kind == b.kind;
     if (a.kind == Place::Volume && b.kind == Place::Volume && !a.volume.isEmpty() &&
         !b.volume.isEmpty())
         return a.volume == b.volume;
@@ -231,6 +247,7 @@ bool samePlace(const Place& a, const Place& b) {
 Places chainFor(const Place& place) {
     if (place.kind == Place::Desktop) return {desktop()};
     if (place.kind == Place::Computer) return {desktop(), computer()};
+    if (place.kind == Place::Trash) return {desktop(), trash()};
     if (place.kind == Place::Volume && !place.hasPath()) return {desktop(), computer(), place};
     Places chain = chainTo(place.path);
     if (chain.isEmpty()) chain.append(desktop());

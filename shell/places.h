@@ -11,9 +11,9 @@ namespace shell {
 
 // A node of the desktop namespace: a place or a folder below one.
 struct Place {
-    enum Kind { Desktop, Computer, Volume, Home, Folder };
+    enum Kind { Desktop, Computer, Volume, Home, Folder, Trash };
     Kind kind = Folder;
-    QByteArray path; // file-system path; empty for the computer and a volume not mounted
+    QByteArray path; // file-system path; empty for the computer, the Trash and a volume not mounted
     QString display; // display name
     bool hidden = false;
     // A volume's own: how it is found again, its icon, whether it can be ejected.
@@ -21,7 +21,7 @@ struct Place {
     QStringList icons;
     bool ejectable = false;
 
-    bool hasPath() const { return kind != Computer && !path.isEmpty(); }
+    bool hasPath() const { return kind != Computer && kind != Trash && !path.isEmpty(); }
     // The full path as the program reports it: the bytes, or the display
     // name (UTF-8) for a place without a file-system path.
     QByteArray fullPath() const { return hasPath() ? path : display.toUtf8(); }
@@ -35,11 +35,15 @@ using Places = QVector<Place>;
 Place desktop();
 // The computer: "Компьютер", a place without a file-system path.
 Place computer();
+// The Trash: "Корзина", a place without a file-system path whose items are
+// those of every Trash (shell/trashcan.h); it has no sub-folders.
+Place trash();
 QByteArray desktopPath();
 QByteArray homePath();
 
 // Children of a node, in order: for the desktop the computer ("Компьютер"),
-// home ("Домашняя папка"), then the desktop folder's own sub-folders; for the
+// the Trash ("Корзина"), home ("Домашняя папка"), then the desktop folder's
+// own sub-folders; for the
 // computer its volumes (shell/volumes.h: "/" first, then by label, mounted or
 // not); for anything else its sub-folders in name order. `ok` is false when
 // the folder cannot be read.
@@ -60,7 +64,7 @@ std::optional<Children> childrenSoon(const Place& node, bool hidden, QObject* co
 // holding it.
 Places chainTo(const QByteArray& path);
 
-// Same node of the namespace: the computer by kind, the desktop by kind, two
+// Same node of the namespace: the computer, the Trash and the desktop by kind, two
 // volumes by what finds them again (mounted or not), anything else by its
 // path bytes.
 bool samePlace(const Place& a, const Place& b);
@@ -75,7 +79,7 @@ Places chainFor(const Place& place);
 Place placeForPath(const QByteArray& path);
 
 // Places whose name never changes and that are not deleted or cut: the
-// desktop, the computer, home, volumes, and the desktop's and home's own
+// desktop, the computer, the Trash, home, volumes, and the desktop's and home's own
 // folders wherever they stand in the namespace.
 bool isFixed(const Place& place);
 

@@ -13,11 +13,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -775,6 +778,81 @@ private slots:
         QTRY_COMPARE(
             fx::CatchingApp::errors(),
             QStringList{QStringLiteral("Не удалось создать папку в «m-new-gone»: файл не найден")});
+    }
+
+    // "Корзина" lists what is in the Trash under its original names, with
+    // where it came from and when it went; an item is restored to its path
+    // or removed for good, and the Trash emptied after a question that
+    // counts its items; each through the menus.
+    void theTrashPlace() {
+        const QByteArray dir = onDesktop("m-trash");
+        for (const char* n : {"first.txt", "second.txt", "third.txt"})
+            QVERIFY(fx::makeFile(dir + "/" + n, n));
+        for (const char* n : {"first.txt", "second.txt", "third.txt"})
+            QCOMPARE(QProcess::execute("gio", {"trash", QString::fromUtf8(dir + "/" + n)}), 0);
+        QVERIFY(!fx::exists(dir + "/first.txt"));
+        ShellList list;
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        ShellCommands cmds;
+        ShellBindings menus(&cmds);
+        menus.attach(&list);
+        QStringList asked;
+        cmds.setConfirm([&](const QString& q) {
+            asked.append(q);
+            return true;
+        });
+        list.showPlace(shell::trash());
+        auto row = [&](const char* name) { return list.itemOf(name); };
+        QTRY_VERIFY_WITH_TIMEOUT(row("first.txt") >= 0 && row("third.txt") >= 0, 10000);
+        QCOMPARE(list.itemPath(row("first.txt")),
+                 QByteArray("first.txt")); // a place without a path
+
+        list.setViewStyle(ShellList::Report);
+        QAbstractItemModel* m = list.reportView()->model();
+        QCOMPARE(m->headerData(1, Qt::Horizontal).toString(),
+                 QStringLiteral("Исходное расположение"));
+        QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Дата удаления"));
+        QCOMPARE(m->index(row("first.txt"), 1).data().toString(), QString::fromUtf8(dir));
+        QVERIFY(m->index(row("first.txt"), 2)
+                    .data()
+                    .toString()
+                    .startsWith(QDate::currentDate().toString(u"dd.MM.yyyy")));
+        QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable));
+
+        QCOMPARE(ShellBindings::texts(menus.commandsFor(&list, row("first.txt"))),
+                 (QStringList{"Восстановить", "Удалить навсегда", "Свойства"}));
+        QCOMPARE(ShellBindings::texts(menus.commandsFor(&list, -1)),
+                 (QStringList{"Очистить корзину", "Свойства"}));
+
+        // Restored to where it was, numbered beside what took its name.
+        QVERIFY(fx::makeFile(dir + "/first.txt", "newer"));
+        QVERIFY(ShellBindings::run(menus.commandsFor(&list, row("first.txt")), "Восстановить"));
+        QTRY_COMPARE(fx::content(dir + "/first (2).txt"), QByteArray("first.txt"));
+        QCOMPARE(fx::content(dir + "/first.txt"), QByteArray("newer"));
+        QTRY_VERIFY_WITH_TIMEOUT(row("first.txt") < 0, 10000);
+
+        // For good, by the Delete key, after a question.
+        list.setSelectedIndex(row("second.txt"));
+        QTest::keyClick(list.currentView(), Qt::Key_Delete);
+        QTRY_COMPARE(asked.size(), 1);
+        QVERIFY(asked[0].contains(QStringLiteral("«second.txt» навсегда")));
+        QTRY_VERIFY_WITH_TIMEOUT(row("second.txt") < 0, 10000);
+        QVERIFY(!fx::exists(fx::trash() + "/files/second.txt"));
+        QVERIFY(!fx::exists(fx::trash() + "/info/second.txt.trashinfo"));
+
+        // Emptied, after a question that counts what it holds.
+        const int left = list.count();
+        QVERIFY(left >= 1);
+        QVERIFY(ShellBindings::run(menus.commandsFor(&list, -1), "Очистить корзину"));
+        QTRY_COMPARE(asked.size(), 2);
+        QVERIFY2(asked[1].contains(QStringLiteral("Объектов: %1.").arg(left)),
+                 qPrintable(asked[1]));
+        QTRY_VERIFY_WITH_TIMEOUT(list.count() == 0, 10000);
+        QVERIFY(fx::entries(fx::trash() + "/files").isEmpty());
+        QVERIFY(fx::entries(fx::trash() + "/info").isEmpty());
+        QCOMPARE(fx::CatchingApp::errors(), QStringList());
     }
 
     void propertiesByAltEnter() {

@@ -55,7 +55,9 @@ private slots:
         QCOMPARE(tree.indentation(), 19);
         QCOMPARE(tree.selectedFolderPath(), fx::desktop());
         const QStringList kids = childNames(tree, top);
-        QCOMPARE(kids.mid(0, 2), QStringList({"Компьютер", "Домашняя папка"}));
+        QCOMPARE(kids.mid(0, 3), QStringList({"Компьютер", "Корзина", "Домашняя папка"}));
+        // The Trash has no sub-folders, so no expand button.
+        QVERIFY(!tree.model()->hasChildren(tree.model()->index(1, 0, top)));
         QVERIFY(kids.contains("visible"));
         QVERIFY(kids.contains(".secret")); // hidden folders are included
         QVERIFY(!tree.watching());

@@ -44,11 +44,11 @@ e2e_check "\"Отмена\" hides it" e2e_wait_gone "Переместить фа
 e2e_check "the file is untouched" test -e "$D/first.txt"
 
 # "Обновить папку": a folder made from outside inside the expanded branch of
-# "Top" (rows: the desktop, "Компьютер", "Домашняя папка", "Top") appears
+# "Top" (rows: the desktop, "Компьютер", "Корзина", "Домашняя папка", "Top") appears
 # after the click, above "Sub" in name order.
 TREE=(34 66 221 436)
 tree0=$(sc_sig "$MAIN" "${TREE[@]}")
-e2e_click "$MAIN" "$(tree_button_x 1)" "$(tree_row_y 3)"
+e2e_click "$MAIN" "$(tree_button_x 1)" "$(tree_row_y 4)"
 e2e_check "the expand button of \"Top\" opens its branch" sc_sig_changes 5 "$MAIN" "${TREE[@]}" "$tree0"
 sleep 0.3
 tree1=$(sc_sig "$MAIN" "${TREE[@]}")
@@ -64,7 +64,7 @@ fi
 e2e_click "$MAIN" "${BTN_REFRESH[@]}"
 e2e_check "\"Обновить папку\" changes the tree" sc_sig_changes 5 "$MAIN" "${TREE[@]}" "$tree1"
 e2e_shot "${E2E_SHOTS:-$E2E_TMP}/refreshed.png" "$MAIN"
-e2e_click "$MAIN" "$(tree_text_x 2)" "$(tree_row_y 4)"
+e2e_click "$MAIN" "$(tree_text_x 2)" "$(tree_row_y 5)"
 sleep 0.3
 sc_select "marker"
 sc_delete_through_ui

@@ -59,14 +59,14 @@ e2e_check "the desktop's file of that name stays" sc_there "$D/marker.txt"
 
 # The tree followed: with the focus moved into it (Shift+Tab from the list),
 # its highlight is on "Alpha" (rows: the desktop, "Компьютер",
-# "Домашняя папка", "Alpha"), not on the desktop.
+# "Корзина", "Домашняя папка", "Alpha"), not on the desktop.
 e2e_click "$MAIN" "${LIST_EMPTY[@]}"
 sc_keys "$MAIN" shift+Tab
 highlight() { # ROW: pixels of the selection colour in that row of the tree
     e2e_pixels $(e2e_client_rect "$MAIN" 40 $(($(tree_row_y "$1") - 6)) 200 12) |
         awk '$5 > 150 && $3 < 120 && $5 - $3 > 60 { n++ } END { print n + 0 }'
 }
-on_alpha() { [ "$(highlight 3)" -gt 300 ] && [ "$(highlight 0)" -lt 50 ]; }
+on_alpha() { [ "$(highlight 4)" -gt 300 ] && [ "$(highlight 0)" -lt 50 ]; }
 e2e_check "the tree has \"Alpha\" selected" sc_wait 3 on_alpha
 e2e_shot "${E2E_SHOTS:-$E2E_TMP}/selector-alpha.png" "$MAIN"
 e2e_check "the program still runs" e2e_app_alive

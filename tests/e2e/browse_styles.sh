@@ -35,8 +35,8 @@ choose() { # X Y: clicks a control of the panel and prints the settled list
     settle
 }
 
-# Into Alpha, by the tree (the desktop, "Компьютер", "Домашняя папка", "Alpha").
-e2e_click "$MAIN" "$(tree_text_x 1)" "$(tree_row_y 3)"
+# Into Alpha, by the tree (the desktop, "Компьютер", "Корзина", "Домашняя папка", "Alpha").
+e2e_click "$MAIN" "$(tree_text_x 1)" "$(tree_row_y 4)"
 sleep 0.3
 icons=$(settle)
 

@@ -54,7 +54,7 @@ e2e_check "typing a folder's name selects nothing to delete" sc_no_window_for "�
 e2e_check "the folder is still there" test -d "$D/Beta" -a -e "$D/Beta/marker.txt"
 
 # The tree: the desktop's folders under "Компьютер" and "Домашняя папка".
-e2e_click "$MAIN" "$(tree_text_x 1)" "$(tree_row_y 3)"
+e2e_click "$MAIN" "$(tree_text_x 1)" "$(tree_row_y 4)"
 e2e_check "choosing \"Alpha\" in the tree changes the selector" \
     sc_sig_changes 5 "$MAIN" "${SELECTOR_RECT[@]}" "$selector_desktop"
 sc_select "marker"

@@ -44,7 +44,7 @@ on_top_of() { # A B...: A lies above every B
 # DLG and PROGRESS.
 copy_shown() {
     DLG=$(sc_open_dialog "${BTN_COPY[@]}" "Копировать файл") || e2e_fail "no \"Копировать файл\" dialog"
-    e2e_click "$DLG" "$(dlg_tree_text_x 1)" "$(dlg_tree_row_y 3)"
+    e2e_click "$DLG" "$(dlg_tree_text_x 1)" "$(dlg_tree_row_y 4)"
     sleep 0.2
     e2e_click "$DLG" "${DLG_OK[@]}"
     PROGRESS=$(e2e_wait_window "Копирование" 10) || e2e_fail "no \"Копирование\" window during the copy"

@@ -16,10 +16,10 @@ for f in c1.bin c2.bin d1.bin m1.bin; do
     cp -p "$REF/$f" "$D/$f"
 done
 chmod 640 "$D/c1.bin"
-# The dialogs' trees: the desktop, "Компьютер", "Домашняя папка", then the
+# The dialogs' trees: the desktop, "Компьютер", "Корзина", "Домашняя папка", then the
 # desktop's folders in name order.
 ROW_DESKTOP=$(dlg_tree_row_y 0)
-ROW_DST=$(dlg_tree_row_y 3)
+ROW_DST=$(dlg_tree_row_y 4)
 X_DEPTH1=$(dlg_tree_text_x 1)
 sc_start
 

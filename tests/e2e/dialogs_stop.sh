@@ -50,7 +50,7 @@ stopped=0
 for attempt in 1 2; do
     e2e_log "copy attempt $attempt with $(($(stat -c %s "$D/big.bin") / MiB)) MiB"
     c=$(sc_open_dialog "${BTN_COPY[@]}" "Копировать файл") || e2e_fail "no \"Копировать файл\" dialog"
-    [ "$attempt" -gt 1 ] || { e2e_click "$c" "$(dlg_tree_text_x 1)" "$(dlg_tree_row_y 3)"; sleep 0.2; }
+    [ "$attempt" -gt 1 ] || { e2e_click "$c" "$(dlg_tree_text_x 1)" "$(dlg_tree_row_y 4)"; sleep 0.2; }
     e2e_click "$c" "${DLG_OK[@]}"
     p=$(e2e_wait_window "Копирование" 10) || e2e_fail "no \"Копирование\" window during the copy"
     "$PING" "$p" 1000 100 1000 >"$E2E_TMP/pings" 2>&1 &

@@ -23,9 +23,9 @@ sc_start
 
 FIRST_CELL=(299 72) # the first file of the list in the large-icon style
 DESK_ROW=$(tree_row_y 0)
-HOME_ROW=$(tree_row_y 2)
-ALPHA_ROW=$(tree_row_y 3)
-FAR_ROW=$(tree_row_y 4)
+HOME_ROW=$(tree_row_y 3)
+ALPHA_ROW=$(tree_row_y 4)
+FAR_ROW=$(tree_row_y 5)
 NODE_X=$(tree_text_x 1)
 
 # sc_drag FROM_WID FX FY TO_WID TX TY [KEY]: presses the left button on a

@@ -44,7 +44,7 @@ done
 into_dst() { # BUTTON_X BUTTON_Y TITLE FILE
     local w
     w=$(sc_open_dialog "$1" "$2" "$3") || e2e_fail "no \"$3\" dialog"
-    e2e_click "$w" "$(dlg_tree_text_x 1)" "$(dlg_tree_row_y 3)"
+    e2e_click "$w" "$(dlg_tree_text_x 1)" "$(dlg_tree_row_y 4)"
     sleep 0.2
     e2e_click "$w" "${DLG_OK[@]}"
     sc_wait 30 test -f "$D/Dst/$4" || e2e_fail "$4 did not reach Dst"

@@ -31,12 +31,12 @@ cp -a "$D/Box" "$E2E_HOME/box-as-it-was"
 sc_start
 
 # The desktop's folders follow the computer and home, in name order.
-BIG_ROW=$(tree_row_y 3)
-BOX_ROW=$(tree_row_y 4)
-DEST_ROW=$(tree_row_y 5)
-FAR_ROW=$(tree_row_y 6)
-HUGE_ROW=$(tree_row_y 7)
-SMALL_ROW=$(tree_row_y 8)
+BIG_ROW=$(tree_row_y 4)
+BOX_ROW=$(tree_row_y 5)
+DEST_ROW=$(tree_row_y 6)
+FAR_ROW=$(tree_row_y 7)
+HUGE_ROW=$(tree_row_y 8)
+SMALL_ROW=$(tree_row_y 9)
 X=$(tree_text_x 1)
 # The tree's menu of a folder: Открыть, Вырезать, Копировать, Вставить, ...
 CUT=2 COPY=3 PASTE=4

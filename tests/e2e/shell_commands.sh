@@ -19,8 +19,8 @@ echo note >"$D/note.txt"
 sc_start
 
 FIRST_CELL=(299 72) # the first item of the list in the large-icon style
-ALPHA_ROW=$(tree_row_y 3)
-FAR_ROW=$(tree_row_y 4)
+ALPHA_ROW=$(tree_row_y 4)
+FAR_ROW=$(tree_row_y 5)
 
 # menu_pick WID X Y DOWNS: right click, then Down DOWNS times and Return.
 menu_pick() {

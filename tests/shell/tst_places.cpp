@@ -74,21 +74,31 @@ private slots:
         bool ok = false;
         const Places kids = shell::children(top, false, &ok);
         QVERIFY(ok);
-        QCOMPARE(displays(kids),
-                 (QStringList{"Компьютер", "Домашняя папка", "Archive", "proj2", "proj10"}));
+        QCOMPARE(displays(kids), (QStringList{"Компьютер", "Корзина", "Домашняя папка", "Archive",
+                                              "proj2", "proj10"}));
         QCOMPARE(kids[0].kind, Place::Computer);
         QVERIFY(!kids[0].hasPath());
         QCOMPARE(kids[0].fullPath(), QByteArray("Компьютер"));
-        QCOMPARE(kids[1].kind, Place::Home);
-        QCOMPARE(kids[1].path, home);
-        QCOMPARE(kids[2].path, shell::joinPath(desk, "Archive"));
+        // The Trash stands beside the computer, a place without a path or sub-folders.
+        QCOMPARE(kids[1].kind, Place::Trash);
+        QVERIFY(!kids[1].hasPath());
+        QCOMPARE(kids[1].fullPath(), QByteArray("Корзина"));
+        QVERIFY(shell::children(kids[1], true).isEmpty());
+        QVERIFY(shell::isFixed(kids[1]));
+        QCOMPARE(shell::chainTo("Корзина"), (Places{top, kids[1]}));
+        QCOMPARE(shell::chainFor(kids[1]), (Places{top, kids[1]}));
+        QVERIFY(shell::samePlace(shell::trash(), kids[1]));
+        QVERIFY(!shell::samePlace(shell::trash(), kids[0]));
+        QCOMPARE(kids[2].kind, Place::Home);
+        QCOMPARE(kids[2].path, home);
+        QCOMPARE(kids[3].path, shell::joinPath(desk, "Archive"));
 
         const Places withHidden = shell::children(top, true);
-        QCOMPARE(displays(withHidden), (QStringList{"Компьютер", "Домашняя папка", ".secret",
-                                                    "Archive", "proj2", "proj10"}));
-        QVERIFY(withHidden[2].hidden);
+        QCOMPARE(displays(withHidden), (QStringList{"Компьютер", "Корзина", "Домашняя папка",
+                                                    ".secret", "Archive", "proj2", "proj10"}));
+        QVERIFY(withHidden[3].hidden);
 
-        QCOMPARE(displays(shell::children(kids[1], false)), (QStringList{"Desktop", "Music"}));
+        QCOMPARE(displays(shell::children(kids[2], false)), (QStringList{"Desktop", "Music"}));
     }
 
     void desktopFromUserDirs() {
@@ -113,11 +123,11 @@ private slots:
         QCOMPARE(shell::homePath(), odd);
         QCOMPARE(shell::desktopPath(), shell::joinPath(odd, "Desktop"));
         const Places kids = shell::children(shell::desktop(), false);
-        QCOMPARE(kids.size(), 3);
-        QCOMPARE(kids[1].path, odd);
-        QCOMPARE(kids[2].path, shell::joinPath(odd, "Desktop/\xcf\xe0\xef\xea\xe0"));
-        QCOMPARE(kids[2].display, QStringLiteral("Папка"));
-        QCOMPARE(shell::chainTo(kids[2].path).size(), 2);
+        QCOMPARE(kids.size(), 4);
+        QCOMPARE(kids[2].path, odd);
+        QCOMPARE(kids[3].path, shell::joinPath(odd, "Desktop/\xcf\xe0\xef\xea\xe0"));
+        QCOMPARE(kids[3].display, QStringLiteral("Папка"));
+        QCOMPARE(shell::chainTo(kids[3].path).size(), 2);
     }
 
     void computerVolumes() {
