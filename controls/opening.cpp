@@ -95,16 +95,23 @@ void openFile(const QByteArray& path, QWidget* parent) {
                 settle(path, plan.opened, guard);
                 return;
             }
-            switch (askRun(path, plan.runnable, guard)) {
-            case Answer::Run:
-                runOrFail(path, guard);
-                break;
-            case Answer::Open:
-                openAsDocument(path, guard);
-                break;
-            case Answer::Cancel:
-                break;
-            }
+            // The question runs a loop of its own: not inside the job's answer,
+            // whose watcher that loop may take away.
+            QMetaObject::invokeMethod(
+                contextOf(guard),
+                [path, guard, what = plan.runnable] {
+                    switch (askRun(path, what, guard)) {
+                    case Answer::Run:
+                        runOrFail(path, guard);
+                        break;
+                    case Answer::Open:
+                        openAsDocument(path, guard);
+                        break;
+                    case Answer::Cancel:
+                        break;
+                    }
+                },
+                Qt::QueuedConnection);
         });
 }
 

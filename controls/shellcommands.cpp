@@ -295,9 +295,13 @@ void ShellCommands::emptyTrash() {
         rereadLists();
         if (ended && !failure->isEmpty()) fail(*failure);
     };
-    connect(reader, &shell::TrashReader::changed, this, [reader, ask] {
-        if (reader->complete()) ask();
-    });
+    // Queued: the question runs a loop of its own, not inside a job's answer.
+    connect(
+        reader, &shell::TrashReader::changed, this,
+        [reader, ask] {
+            if (reader->complete()) ask();
+        },
+        Qt::QueuedConnection);
     QTimer::singleShot(2000, reader, ask);
     reader->start(false);
 }

@@ -17,6 +17,7 @@ tv_e2e_test(drag_drop drag_drop.sh $<TARGET_FILE:tv_dndpeer>)
 tv_e2e_test(screen_reader screen_reader.sh)
 tv_e2e_test(wayland_only wayland_only.sh)
 tv_e2e_test(folder_commands folder_commands.sh)
+tv_e2e_test(shell_places shell_places.sh)
 # They mount file systems; one counts the rows under "Компьютер".
 set_tests_properties(e2e_browse_drives e2e_folder_commands PROPERTIES RESOURCE_LOCK mounts)
 # Scenarios on a disk that answers slowly or not at all (tests/slowfs); each
