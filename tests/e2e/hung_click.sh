@@ -16,14 +16,15 @@ dk_mount
 e2e_start_x
 sc_start
 
-# Rows: 0 the desktop, 1 "Компьютер", 2 "Домашняя папка", 3 "Документы", 4 "Сеть".
+# Rows: 0 the desktop, 1 "Компьютер", 2 "Корзина", 3 "Домашняя папка", 4 "Документы",
+# 5 "Сеть".
 slowfs_hang "$NET"
 dk_ping_start "$MAIN" 40 100
 desktop=$(sc_sig "$MAIN" "${LIST_RECT[@]}")
-dk_open_row 4
+dk_open_row 5
 e2e_check "the program's look at \"Сеть\" reached the disk" slowfs_wait_held "$NET" 1 10
 e2e_check "the clock runs" dk_clock_runs
-dk_open_row 3
+dk_open_row 4
 e2e_check "\"Документы\" opens and lists its file" sc_wait 5 dk_lists_other "$desktop"
 q=$(sc_open_dialog "${BTN_QUIT[@]}" "Выход") || e2e_fail "no \"Выход\" window after the \"Выход\" button"
 e2e_ok "\"Выход\" opens"
@@ -35,6 +36,6 @@ e2e_shot "${E2E_SHOTS:-$E2E_TMP}/hung.png" "$MAIN"
 
 slowfs_release "$NET"
 documents=$(sc_sig "$MAIN" "${LIST_RECT[@]}")
-dk_open_row 4
+dk_open_row 5
 e2e_check "answering again, \"Сеть\" lists its file" sc_wait 10 dk_lists_other "$documents"
 e2e_check "the program still runs" e2e_app_alive

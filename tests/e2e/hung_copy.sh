@@ -17,8 +17,8 @@ sc_start
 
 e2e_click "$MAIN" "${ICON1[@]}"
 c=$(sc_open_dialog "${BTN_COPY[@]}" "Копировать файл") || e2e_fail "no \"Копировать файл\" dialog"
-# The dialog's tree: 0 the desktop, 1 "Компьютер", 2 "Домашняя папка", 3 "Сеть".
-e2e_click "$c" "$(dlg_tree_text_x 1)" "$(dlg_tree_row_y 3)"
+# The dialog's tree: 0 the desktop, 1 "Компьютер", 2 "Корзина", 3 "Домашняя папка", 4 "Сеть".
+e2e_click "$c" "$(dlg_tree_text_x 1)" "$(dlg_tree_row_y 4)"
 sleep 0.3
 slowfs_hang "$NET"
 dk_ping_start "$MAIN" 40 100

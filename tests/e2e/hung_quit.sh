@@ -13,9 +13,9 @@ dk_mount
 e2e_start_x
 sc_start
 
-# Rows: 0 the desktop, 1 "Компьютер", 2 "Домашняя папка", 3 "Сеть".
+# Rows: 0 the desktop, 1 "Компьютер", 2 "Корзина", 3 "Домашняя папка", 4 "Сеть".
 slowfs_hang "$NET"
-dk_open_row 3
+dk_open_row 4
 e2e_check "the program's look at \"Сеть\" reached the disk" slowfs_wait_held "$NET" 1 10
 e2e_click "$MAIN" "${BTN_REFRESH[@]}"
 q=$(sc_open_dialog "${BTN_QUIT[@]}" "Выход") || e2e_fail "no \"Выход\" window after the \"Выход\" button"

@@ -29,10 +29,11 @@ e2e_settle "$MAIN"
 e2e_check "the desktop's files are listed" sc_wait 5 sc_list_drawn
 e2e_log "$(slowfs_held "$NET") calls held by the disk"
 
-# Rows: 0 the desktop, 1 "Компьютер", 2 "Домашняя папка", 3 "Документы", 4 "Сеть".
+# Rows: 0 the desktop, 1 "Компьютер", 2 "Корзина", 3 "Домашняя папка", 4 "Документы",
+# 5 "Сеть".
 dk_ping_start "$MAIN" 30 100
 desktop=$(sc_sig "$MAIN" "${LIST_RECT[@]}")
-dk_open_row 3
+dk_open_row 4
 e2e_check "\"Документы\" opens and lists its file" sc_wait 5 dk_lists_other "$desktop"
 row_lit() { sc_lit "$MAIN" 40 $(($(tree_row_y "$1") - 8)) 210 16; }
 computer=$(row_lit 2)
@@ -50,6 +51,6 @@ e2e_click "$MAIN" "$(tree_button_x 1)" "$(tree_row_y 1)" # "Компьютер" 
 closed() { [ "$(row_lit 2)" = "$computer" ]; }
 sc_wait 5 closed || e2e_fail "\"Компьютер\" did not close"
 documents=$(sc_sig "$MAIN" "${LIST_RECT[@]}")
-dk_open_row 4
+dk_open_row 5
 e2e_check "answering again, \"Сеть\" lists its file" sc_wait 10 dk_lists_other "$documents"
 e2e_check "the program still runs" e2e_app_alive

@@ -16,11 +16,11 @@ dk_mount
 e2e_start_x
 sc_start
 
-# Rows: 0 the desktop, 1 "Компьютер", 2 "Домашняя папка", 3 "Сеть".
+# Rows: 0 the desktop, 1 "Компьютер", 2 "Корзина", 3 "Домашняя папка", 4 "Сеть".
 slowfs_delay "$NET" 30
 dk_ping_start "$MAIN" 60 100
 t=$(e2e_now_ms)
-dk_open_row 3
+dk_open_row 4
 settled=$(dk_settle_ms "$t" 1000) || e2e_fail "the folder's first screen never settled full of files"
 e2e_log "first screen settled $settled ms after the click"
 e2e_check "the first screen settled within 300 x 30 ms (in $settled ms)" test "$settled" -lt 9000
