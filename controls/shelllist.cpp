@@ -8,6 +8,7 @@
 #include "shell/paths.h"
 #include "shell/reader.h"
 #include "shell/trashcan.h"
+#include "shell/thumbnails.h"
 #include "shell/types.h"
 #include "shell/volumes.h"
 #include "shell/watcher.h"
@@ -43,6 +44,9 @@ public:
     // Types from the first bytes of files whose name says nothing, asked for
     // as their rows are drawn.
     shell::ContentTyper* typer = nullptr;
+    // Pictures, in the large-icon style, as their thumbnails.
+    shell::Thumbnailer* thumbs = nullptr;
+    bool pictures = false;
     // Told of a file renamed in place, with its new name.
     std::function<void(const QByteArray& newName)> renamed;
 
@@ -93,7 +97,7 @@ public:
             if (col != 0) return {};
             // A folder is no item of a folder's list, but one of the Trash's.
             if (rows.at(row).folder()) return shell::Icons::standard(shell::Icons::Folder);
-            return shell::Types::icon(typeOf(row));
+            return iconOf(row);
         case Qt::AccessibleDescriptionRole: {
             // Without the table's cells, what they would say.
             if (col != 0 || m_allColumns) return {};
@@ -204,6 +208,12 @@ public:
     }
     int rowOf(const QByteArray& name) const { return int(rows.find(name)); }
 
+    // A row's thumbnail came: it is drawn again.
+    void pictureCame(const QByteArray& name) {
+        const int row = rowOf(name);
+        if (row >= 0) emit dataChanged(index(row, 0), index(row, 0), {Qt::DecorationRole});
+    }
+
     // What is learnt about a row after it was read: its type from its content.
     void setType(int row, shell::TypeIndex type) {
         if (rows.at(row).type == type) return;
@@ -234,6 +244,25 @@ private:
         if (source == TypeColumn) typeOf(row);
         return shell::columnText(rows, row, source);
     }
+    // A picture's thumbnail where it has one, else its type's icon.
+    QIcon iconOf(int row) const {
+        const shell::TypeIndex type = typeOf(row);
+        // Never the Trash's items: they are not files of a folder shown here.
+        if (pictures && thumbs && m_kind == Kind::Files && S_ISREG(rows.at(row).mode) &&
+            isPicture(type)) {
+            const QIcon thumbnail = thumbs->icon(rows.name(row).toByteArray(), rows.at(row).mtime);
+            if (!thumbnail.isNull()) return thumbnail;
+        }
+        return shell::Types::icon(type);
+    }
+    bool isPicture(shell::TypeIndex type) const {
+        const auto known = m_pictureTypes.constFind(type);
+        if (known != m_pictureTypes.cend()) return *known;
+        const bool picture = shell::thumbs::isPictureType(shell::Types::mimeName(type));
+        m_pictureTypes.insert(type, picture);
+        return picture;
+    }
+    mutable QHash<shell::TypeIndex, bool> m_pictureTypes;
 
     // The row's type; a regular file whose name gives none is asked about
     // once, and its row changes when the answer comes.
@@ -466,6 +495,7 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     m_model->typer = new shell::ContentTyper(this);
     m_trash = new shell::TrashReader(this);
     connect(m_trash, &shell::TrashReader::changed, this, &ShellList::onTrashChanged);
+    m_model->thumbs = new shell::Thumbnailer(this);
 
     m_list = new QListView(this);
     m_listDelegate = new ShellListDelegate(this);
@@ -512,6 +542,13 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
                 const int row = m_model->rowOf(shell::fileName(path));
                 if (row >= 0) m_model->setType(row, shell::Types::byMime(mime));
             });
+    connect(m_model->thumbs, &shell::Thumbnailer::came, m_model, &ShellListModel::pictureCame);
+    // Thumbnails asked for rows that scrolled away are no longer wanted.
+    m_trimPictures.setSingleShot(true);
+    m_trimPictures.setInterval(0);
+    connect(&m_trimPictures, &QTimer::timeout, this, &ShellList::trimPictures);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, &m_trimPictures,
+            qOverload<>(&QTimer::start));
     connect(m_watcher, &shell::FolderWatcher::changed, this, &ShellList::reread);
     connect(m_watcher, &shell::FolderWatcher::itemsChanged, this, &ShellList::onItemsChanged);
     connect(m_watcher, &shell::FolderWatcher::recheck, this, &ShellList::recheckShown);
@@ -680,6 +717,7 @@ void ShellList::applyStyle() {
         m_listDelegate->large = true;
         m_list->setFlow(QListView::LeftToRight);
         m_list->setIconSize(QSize(32, 32));
+        m_model->thumbs->setShownSize(32, m_list->devicePixelRatioF());
         break;
     case SmallIcons:
     case List:
@@ -704,6 +742,8 @@ void ShellList::applyStyle() {
     // that the change is no change of the selection to tell of.
     holdModel(m_style == Report ? static_cast<QAbstractItemView*>(m_list) : m_report, false);
     showAllColumns(m_style == Report);
+    m_model->pictures = m_style == LargeIcons;
+    trimPictures();
     holdModel(currentView(), true);
     m_stack->setCurrentWidget(currentView());
     setFocusProxy(currentView());
@@ -830,6 +870,7 @@ void ShellList::startRead(bool again) {
     m_again = again;
     m_rereadAfterEdit = false;
     m_model->folder = m_place.path;
+    m_model->thumbs->setFolder(m_place.hasPath() ? m_place.path : QByteArray());
     m_pending.clear();
     m_next.clear();
     const bool fileSystem = m_place.hasPath();
@@ -1062,6 +1103,19 @@ void ShellList::recheckShown() {
     for (int row = from; row <= to && row < count(); ++row)
         names.append(m_model->rows.name(row).toByteArray());
     restat(names);
+}
+
+// Only the thumbnails of rows on the screen are worth waiting for.
+void ShellList::trimPictures() {
+    if (!m_model->pictures) {
+        m_model->thumbs->keepOnly([](const QByteArray&) { return false; });
+        return;
+    }
+    const auto [from, to] = shownRows();
+    m_model->thumbs->keepOnly([this, from, to](const QByteArray& name) {
+        const int row = m_model->rowOf(name);
+        return row >= from && row <= to;
+    });
 }
 
 void ShellList::onMountRemoved(const QByteArray& path) {

@@ -7,6 +7,7 @@
 #include "shell/rows.h"
 #include "shell/trashcan.h"
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 #include <utility>
@@ -124,6 +125,7 @@ private:
     void restat(const QList<QByteArray>& names);
     void fillIn();
     std::pair<int, int> shownRows() const;
+    void trimPictures();
     void applyStyle();
     void applyColumns();
     void holdModel(QAbstractItemView* view, bool on);
@@ -171,4 +173,5 @@ private:
     int m_filling = 0;  // jobs under way
     int m_fillNext = 0; // the rest are looked at from here on
     QSet<int> m_fillAsked;
+    QTimer m_trimPictures; // once scrolling has moved the rows on the screen
 };

@@ -200,4 +200,11 @@ Result restore(const std::string& trashed, const std::string& info, const std::s
 Result removeFromTrash(const std::string& trashed, const std::string& info,
                        const Options& options = {});
 
+// Writes one file of the program's own cache (a shared thumbnail, never a
+// user's file): its missing folders are made owner-only, the bytes go to an
+// owner-only temporary name beside it, which then replaces what stands under
+// `path`. Unlike everything else here it replaces: a stale entry is meant to
+// go, and a reader sees the old file or the new one, never a part.
+Result writeCacheFile(const std::string& path, std::string_view bytes);
+
 } // namespace fileops

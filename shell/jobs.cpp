@@ -1,6 +1,7 @@
 #include "shell/jobs.h"
 
 #include <QHash>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -93,6 +94,7 @@ private:
 constexpr std::chrono::milliseconds SlowFor(2000);
 
 struct Lane {
+    int width = LaneThreads; // threads it may hold at once
     int running = 0;
     std::deque<std::function<void()>> waiting;
     std::chrono::steady_clock::time_point slowUntil{};
@@ -154,13 +156,16 @@ void noteSlow(const QByteArray& path) {
     all.lanes[key].slowUntil = std::chrono::steady_clock::now() + SlowFor;
 }
 
-void runInLane(const QByteArray& where, std::function<void()> task) {
+void runInLane(const QByteArray& where, std::function<void()> task, JobKind kind) {
     Lanes& all = lanes();
-    const QByteArray key = all.mounts.mountOf(where);
+    QByteArray key = all.mounts.mountOf(where);
+    // A NUL ends no mount point: the compute lane of a disk is a key of its own.
+    if (kind == JobKind::Compute) key.append('\0');
     {
         std::lock_guard hold(all.lock);
         Lane& lane = all.lanes[key];
-        if (lane.running >= LaneThreads) {
+        if (kind == JobKind::Compute) lane.width = qMax(LaneThreads, QThread::idealThreadCount());
+        if (lane.running >= lane.width) {
             lane.waiting.push_back(std::move(task));
             return;
         }

@@ -74,6 +74,12 @@ private:
     QPromise<T>& m_promise;
 };
 
+// What a job mostly does. Disk work waits on its file system: its lane has a
+// few threads. Compute work reads a little and then computes (a picture
+// decoded into a thumbnail): it takes a second lane of the same file system,
+// as wide as the machine has cores, so that the work has all of them.
+enum class JobKind { Disk, Compute };
+
 // The asker's handle on a job; copies share it. Empty until a job is given.
 class Job {
 public:
@@ -90,7 +96,7 @@ private:
 
 namespace detail {
 // Runs `task` on a thread of the lane of the file system holding `where`.
-void runInLane(const QByteArray& where, std::function<void()> task);
+void runInLane(const QByteArray& where, std::function<void()> task, JobKind kind = JobKind::Disk);
 // Runs `task` on a thread of the pool outside any lane: the helpers of a job
 // already under way on its lane.
 void runHelper(std::function<void()> task);
@@ -107,7 +113,8 @@ void noteSlow(const QByteArray& path);
 // once the job is cancelled or `context` is gone).
 template <class T>
 Job startJob(const QByteArray& where, QObject* context, std::function<void(JobControl<T>&)> work,
-             std::function<void(const T&)> each, std::function<void()> finished = {}) {
+             std::function<void(const T&)> each, std::function<void()> finished = {},
+             JobKind kind = JobKind::Disk) {
     auto promise = std::make_shared<QPromise<T>>();
     const QFuture<T> future = promise->future();
     // A child of the receiver: gone with it, and its queued calls with it.
@@ -125,23 +132,27 @@ Job startJob(const QByteArray& where, QObject* context, std::function<void(JobCo
                      });
     watcher->setFuture(future);
     promise->start();
-    detail::runInLane(where, [promise, work = std::move(work)] {
-        if (!promise->isCanceled()) {
-            JobControl<T> control(*promise);
-            work(control);
-        }
-        promise->finish();
-    });
+    detail::runInLane(
+        where,
+        [promise, work = std::move(work)] {
+            if (!promise->isCanceled()) {
+                JobControl<T> control(*promise);
+                work(control);
+            }
+            promise->finish();
+        },
+        kind);
     return Job(QFuture<void>(future));
 }
 
 // One result: `work()` returns it, and `done` gets it on `context`'s thread.
 template <class Work, class Done>
-Job runJob(const QByteArray& where, QObject* context, Work work, Done done) {
+Job runJob(const QByteArray& where, QObject* context, Work work, Done done,
+           JobKind kind = JobKind::Disk) {
     using T = std::decay_t<std::invoke_result_t<Work>>;
     return startJob<T>(
         where, context, [work = std::move(work)](JobControl<T>& job) { job.report(work()); },
-        std::move(done));
+        std::move(done), {}, kind);
 }
 
 // Where what follows goes better with the answer at hand (a menu's entries,

@@ -66,6 +66,18 @@ QByteArray homeTrashPath() {
     return joinPath(data, "Trash");
 }
 
+bool inTrash(const QByteArray& path) {
+    const QByteArray home = homeTrashPath();
+    if (path == home || path.startsWith(home + '/')) return true;
+    const QByteArray uid = QByteArray::number(::getuid());
+    for (const QByteArray& own : {"/.Trash/" + uid, "/.Trash-" + uid}) {
+        const qsizetype at = path.indexOf(own);
+        if (at >= 0 && (path.size() == at + own.size() || path.at(at + own.size()) == '/'))
+            return true;
+    }
+    return false;
+}
+
 TrashOutcome moveToTrash(const QByteArray& path, const fileops::Options& options) {
     offUiThread("moveToTrash");
     const QByteArray item = itemPath(path);

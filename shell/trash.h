@@ -21,6 +21,10 @@ struct TrashOutcome {
 // $XDG_DATA_HOME/Trash, or ~/.local/share/Trash.
 QByteArray homeTrashPath();
 
+// Whether `path` lies in a Trash's own folders: the home Trash, or a top
+// folder's .Trash/$uid or .Trash-$uid. From the path alone.
+bool inTrash(const QByteArray& path);
+
 // Moves `path` (absolute; a file, link or folder) to the Trash of its file
 // system: the home Trash when it is on the same one, else the top folder's
 // .Trash/$uid or .Trash-$uid. It is only ever renamed, never copied, and

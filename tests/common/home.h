@@ -170,6 +170,7 @@ public:
         qputenv("HOME", homeBytes());
         qputenv("XDG_CONFIG_HOME", homeBytes() + "/.config");
         qputenv("XDG_DATA_HOME", homeBytes() + "/.local/share"); // its own Trash
+        qputenv("XDG_CACHE_HOME", homeBytes() + "/.cache");      // its own thumbnails
     }
     ~Home() { removeTree(homeBytes()); }
     Home(const Home&) = delete;
