@@ -248,9 +248,11 @@ private:
     QIcon iconOf(int row) const {
         const shell::TypeIndex type = typeOf(row);
         // Never the Trash's items: they are not files of a folder shown here.
-        if (pictures && thumbs && m_kind == Kind::Files && S_ISREG(rows.at(row).mode) &&
+        // An empty file holds no picture: not worth a job.
+        const shell::Row& item = rows.at(row);
+        if (pictures && thumbs && m_kind == Kind::Files && S_ISREG(item.mode) && item.size > 0 &&
             isPicture(type)) {
-            const QIcon thumbnail = thumbs->icon(rows.name(row).toByteArray(), rows.at(row).mtime);
+            const QIcon thumbnail = thumbs->icon(rows.name(row).toByteArray(), item.mtime);
             if (!thumbnail.isNull()) return thumbnail;
         }
         return shell::Types::icon(type);

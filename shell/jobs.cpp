@@ -164,7 +164,8 @@ void runInLane(const QByteArray& where, std::function<void()> task, JobKind kind
     {
         std::lock_guard hold(all.lock);
         Lane& lane = all.lanes[key];
-        if (kind == JobKind::Compute) lane.width = qMax(LaneThreads, QThread::idealThreadCount());
+        // Every core but one, which the UI thread keeps for itself; two at least.
+        if (kind == JobKind::Compute) lane.width = qMax(2, QThread::idealThreadCount() - 1);
         if (lane.running >= lane.width) {
             lane.waiting.push_back(std::move(task));
             return;
