@@ -9,6 +9,7 @@
 #include "tests/common/home.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -408,6 +409,58 @@ private slots:
         QCOMPARE(iconKey("photo"),
                  shell::Types::icon(shell::Types::byMime("image/png")).cacheKey());
         QCOMPARE(typeText("notes.txt"), db.mimeTypeForName("text/plain").comment());
+    }
+
+    // In "Иконки" pictures show their thumbnails, also one whose name says
+    // nothing; an empty one, other files and the other styles keep the
+    // type's icon; a picture that changes shows its new look.
+    void picturesAsThumbnails() {
+        const QByteArray dir = folderWith("pictures", {});
+        auto picture = [](QColor colour) {
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(colour);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return bytes;
+        };
+        QVERIFY(fx::makeFile(dir + "/red.png", picture(Qt::red)));
+        QVERIFY(fx::makeFile(dir + "/photo", picture(Qt::green)));
+        QVERIFY(fx::makeFile(dir + "/empty.png"));
+        QVERIFY(fx::makeFile(dir + "/notes.txt", "hello"));
+        ShellList list;
+        QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        auto icon = [&](const char* name) {
+            const int row = list.itemOf(name);
+            return list.currentView()
+                ->model()
+                ->index(row, 0)
+                .data(Qt::DecorationRole)
+                .value<QIcon>();
+        };
+        // The middle of the lower part of the icon, where a wide picture stands.
+        auto colour = [&](const char* name) {
+            return QColor(icon(name).pixmap(32, 32).toImage().pixel(16, 24));
+        };
+        auto typeIcon = [](const char* mime) {
+            return shell::Types::icon(shell::Types::byMime(QString::fromLatin1(mime))).cacheKey();
+        };
+        QTRY_COMPARE(colour("red.png"), QColor(Qt::red));
+        QTRY_COMPARE(colour("photo"), QColor(Qt::green));
+        QCOMPARE(icon("empty.png").cacheKey(), typeIcon("image/png"));
+        QCOMPARE(icon("notes.txt").cacheKey(), typeIcon("text/plain"));
+
+        QVERIFY(fx::writeFile(dir + "/red.png", picture(Qt::blue)));
+        const struct timespec later[2] = {{UTIME_OMIT, 0}, {time(nullptr) + 60, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, (dir + "/red.png").constData(), later, 0) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(colour("red.png"), QColor(Qt::blue), 8000);
+
+        list.setViewStyle(ShellList::Report);
+        QCOMPARE(icon("red.png").cacheKey(), typeIcon("image/png"));
     }
 
     // A file written, touched: its row follows in place, the selection stays,
