@@ -7,6 +7,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_memory [folder for the fixtures]
 #include "../common/bigfolders.h"
+#include "../common/process.h"
 #include "app/application.h"
 #include "app/windowset.h"
 #include "controls/shelllist.h"
@@ -27,17 +28,8 @@
 
 namespace {
 
-double rssMiB() {
-    long pages = 0, resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-void settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::rssMiB;
+using bench::settle;
 
 // As a click on the folder in the tree: the list and the selector follow.
 void go(TKorvane* main, const QByteArray& path) {

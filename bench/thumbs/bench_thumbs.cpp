@@ -4,12 +4,14 @@
 // decoding the same files with libjpeg's scaled decode on every core in the
 // same run (the floor); the same from the cache on a second visit; how late
 // a 10 ms timer on the UI thread runs meanwhile (the worst stall); and the
-// resident memory before the folder, at its most, and after leaving it.
+// resident memory before the folder, at its most, after leaving it and after
+// visiting it again several times (what stays must not grow).
 //
 //   QT_QPA_PLATFORM=offscreen bench_thumbs [folder for the fixture]
 //
 // The photos are made by this program (a few seconds on all cores) into
 // FOLDER/photos-2000 and kept there; bench/thumbs/run.sh removes them after.
+#include "../common/process.h"
 #include "controls/shelllist.h"
 #include "look/styles.h"
 #include "shell/paths.h"
@@ -29,7 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <jpeglib.h>
 #include <sys/stat.h>
 #include <thread>
@@ -42,17 +43,8 @@ namespace {
 constexpr int Photos = 2000;
 constexpr int Width = 4000, Height = 3000;
 
-double rssMiB() {
-    long pages = 0, resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-void settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::rssMiB;
+using bench::settle;
 
 QByteArray photoName(int i) {
     char name[32];
@@ -62,7 +54,7 @@ QByteArray photoName(int i) {
 
 // A photo-like picture: smooth colour fields with a little grain, so that it
 // takes as long to decode as a camera's, at quality 85.
-void makePhoto(const QByteArray& path, int seed) {
+void makePhoto(const QByteArray& path, int seed, int width = Width, int height = Height) {
     FILE* out = std::fopen(path.constData(), "wb");
     if (!out) return;
     jpeg_compress_struct info;
@@ -70,23 +62,23 @@ void makePhoto(const QByteArray& path, int seed) {
     info.err = jpeg_std_error(&err);
     jpeg_create_compress(&info);
     jpeg_stdio_dest(&info, out);
-    info.image_width = Width;
-    info.image_height = Height;
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 85, TRUE);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(size_t(Width) * 3);
+    std::vector<unsigned char> row(size_t(width) * 3);
     unsigned noise = unsigned(seed) * 2654435761u + 1;
     while (info.next_scanline < info.image_height) {
         const int y = int(info.next_scanline);
-        for (int x = 0; x < Width; ++x) {
+        for (int x = 0; x < width; ++x) {
             noise = noise * 1664525u + 1013904223u;
             const int grain = int(noise >> 28) - 8;
-            const int r = (x * 255 / Width + seed * 37) % 256;
-            const int g = (y * 255 / Height + seed * 11) % 256;
-            const int b = ((x + y) * 255 / (Width + Height) + seed * 5) % 256;
+            const int r = (x * 255 / width + seed * 37) % 256;
+            const int g = (y * 255 / height + seed * 11) % 256;
+            const int b = ((x + y) * 255 / (width + height) + seed * 5) % 256;
             row[size_t(x) * 3 + 0] = (unsigned char)std::clamp(r + grain, 0, 255);
             row[size_t(x) * 3 + 1] = (unsigned char)std::clamp(g + grain, 0, 255);
             row[size_t(x) * 3 + 2] = (unsigned char)std::clamp(b + grain, 0, 255);
@@ -192,6 +184,11 @@ struct Stalls {
         tick.start();
         timer.start();
     }
+    // From now on; the thread may have been busy with the bench's own work.
+    void reset() {
+        worst = 0;
+        tick.restart();
+    }
 };
 
 // The rows on the view's screen now.
@@ -270,6 +267,10 @@ int main(int argc, char** argv) {
     if (std::system(("rm -rf '" + home + "'").constData()) != 0) return 2;
     ::mkdir(home.constData(), 0755);
     ::mkdir((home + "/Desktop").constData(), 0755);
+    // A picture where the list starts: what every first picture loads once
+    // (its type's icon, the image readers, the job threads) is in the memory
+    // before the folder.
+    makePhoto(home + "/Desktop/start.jpg", 0, 640, 480);
     qputenv("HOME", home);
     qputenv("XDG_CONFIG_HOME", home + "/.config");
     qputenv("XDG_CACHE_HOME", home + "/.cache"); // an empty thumbnail cache
@@ -295,7 +296,7 @@ int main(int argc, char** argv) {
     auto visit = [&](bool fresh) {
         if (fresh && std::system(("rm -rf '" + home + "/.cache'").constData()) != 0) std::abort();
         came.clear();
-        stalls.worst = 0;
+        stalls.reset();
         t.restart();
         list.showFolder(dir);
         return untilThumbnailed(list, came, t);
@@ -307,7 +308,7 @@ int main(int argc, char** argv) {
 
     // To the end of the folder and back, each screen waited for.
     QScrollBar* bar = list.currentView()->verticalScrollBar();
-    stalls.worst = 0;
+    stalls.reset();
     bar->setValue(bar->maximum());
     t.restart();
     const Screen last = untilThumbnailed(list, came, t);
@@ -335,6 +336,7 @@ int main(int argc, char** argv) {
         leave(list, home + "/Desktop");
     }
     stalls.timer.stop();
+    const double afterAll = rssMiB();
 
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -370,8 +372,10 @@ int main(int argc, char** argv) {
     std::printf("%-30s %5d %9s %9.1f %9.1f %8s %9.1f\n", "the last screen, scrolled to", 1, "",
                 last.first, last.ms, "", scrollStall);
     std::printf("resident memory: %.1f MiB before the folder, %.1f MiB at most (+%.1f), "
-                "%.1f MiB after leaving it (+%.1f, %.2fx before)\n",
-                before, most, most - before, after, after - before, after / before);
+                "%.1f MiB after leaving it (+%.1f, %.2fx before), %.1f MiB after %zu visits more "
+                "(+%.1f)\n",
+                before, most, most - before, after, after - before, after / before, afterAll,
+                made.size() - 1 + cached.size(), afterAll - after);
     std::printf("targets: made within 1.50x the floor, stalls under 50 ms, memory back after "
                 "leaving\n");
     return 0;
