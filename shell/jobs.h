@@ -77,7 +77,7 @@ private:
 // What a job mostly does. Disk work waits on its file system: its lane has a
 // few threads. Compute work reads a little and then computes (a picture
 // decoded into a thumbnail): it takes a second lane of the same file system,
-// as wide as the machine has cores, so that the work has all of them.
+// with a thread for every core but the UI thread's.
 enum class JobKind { Disk, Compute };
 
 // The asker's handle on a job; copies share it. Empty until a job is given.
@@ -147,12 +147,11 @@ Job startJob(const QByteArray& where, QObject* context, std::function<void(JobCo
 
 // One result: `work()` returns it, and `done` gets it on `context`'s thread.
 template <class Work, class Done>
-Job runJob(const QByteArray& where, QObject* context, Work work, Done done,
-           JobKind kind = JobKind::Disk) {
+Job runJob(const QByteArray& where, QObject* context, Work work, Done done) {
     using T = std::decay_t<std::invoke_result_t<Work>>;
     return startJob<T>(
         where, context, [work = std::move(work)](JobControl<T>& job) { job.report(work()); },
-        std::move(done), {}, kind);
+        std::move(done));
 }
 
 // Where what follows goes better with the answer at hand (a menu's entries,

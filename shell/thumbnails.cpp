@@ -486,7 +486,6 @@ Result thumbnail(const Request& request, const std::function<bool()>& cancelled)
     if (isJpeg(f.fd)) decoded = decodeJpeg(f.fd, edge, request, cancelled);
     if (decoded.image.isNull() && !decoded.unreadable)
         decoded = decodeWithQt(f.fd, edge, request, cancelled);
-    if (cancelled && cancelled()) return result;
     // Gone or changed meanwhile: what was read is not the file there now.
     struct stat now;
     if (::stat(request.path.constData(), &now) != 0 || now.st_ino != st.st_ino ||
