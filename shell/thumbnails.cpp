@@ -16,10 +16,10 @@
 
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <glib.h>
@@ -475,7 +475,8 @@ Result thumbnail(const Request& request, const std::function<bool()>& cancelled)
             return result;
         }
     }
-    if (!request.mayMake || size > MaxFileBytes || onRemoteDisk(f.fd) || onRemovableDrive(st.st_dev))
+    if (!request.mayMake || size > MaxFileBytes || onRemoteDisk(f.fd) ||
+        onRemovableDrive(st.st_dev))
         return result;
     const QByteArray failed = failPath(request.root, uri);
     if (matches(readCached(failed), uri, mtime, size)) return result;
