@@ -9,7 +9,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImageReader>
-#include <QPainter>
 #include <QPixmap>
 #include <QTransform>
 #include <QtMath>
@@ -73,9 +72,10 @@ private:
     qint64 m_used = 0;
 };
 
+// Never destroyed: a job may still decode as the process ends.
 Budget& budget() {
-    static Budget shared;
-    return shared;
+    static Budget* const shared = new Budget;
+    return *shared;
 }
 
 struct Held {
@@ -123,12 +123,15 @@ bool removableInSysfs(dev_t device) {
 // A drive that may go away with its medium: a USB stick, a card, a disc.
 // Kept per device, as a drive stays what it is.
 bool onRemovableDrive(dev_t device) {
-    static std::mutex lock;
-    static QHash<quint64, bool> known;
-    std::lock_guard hold(lock);
-    const auto found = known.constFind(quint64(device));
-    if (found != known.cend()) return *found;
-    return *known.insert(quint64(device), removableInSysfs(device));
+    struct Known {
+        std::mutex lock;
+        QHash<quint64, bool> drives;
+    };
+    static Known* const known = new Known; // never destroyed, as the budget
+    std::lock_guard hold(known->lock);
+    const auto found = known->drives.constFind(quint64(device));
+    if (found != known->drives.cend()) return *found;
+    return *known->drives.insert(quint64(device), removableInSysfs(device));
 }
 
 // A cached thumbnail or marker; null when there is none or it is damaged.
@@ -459,7 +462,8 @@ bool matches(const QImage& thumbnail, const QByteArray& uri, qint64 mtime, qint6
 Result thumbnail(const Request& request, const std::function<bool()>& cancelled) {
     offUiThread("thumbnail");
     Result result;
-    if (request.flavours.isEmpty() || inTrash(request.path)) return result;
+    if (request.flavours.isEmpty() || inTrash(request.path) || (cancelled && cancelled()))
+        return result;
     Fd f{openQuietly(request.path)};
     struct stat st;
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return result;
@@ -536,19 +540,34 @@ namespace {
 
 // The thumbnail in the icon's square, standing on the name below it, with a
 // faint frame so that a white picture does not melt into the white list.
+// Pixels by hand, not QPainter: a job may still run as the application
+// object goes at exit, and a painter takes its fonts from there.
 QImage framed(const QImage& thumbnail, int edge) {
     const QImage picture =
-        thumbnail.width() > edge || thumbnail.height() > edge
-            ? thumbnail.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-            : thumbnail;
+        (thumbnail.width() > edge || thumbnail.height() > edge
+             ? thumbnail.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+             : thumbnail)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage square(edge, edge, QImage::Format_ARGB32_Premultiplied);
     square.fill(Qt::transparent);
-    QPainter painter(&square);
-    const QRect at((edge - picture.width()) / 2, edge - picture.height(), picture.width(),
-                   picture.height());
-    painter.drawImage(at.topLeft(), picture);
-    painter.setPen(QColor(0, 0, 0, 64));
-    painter.drawRect(at.adjusted(0, 0, -1, -1));
+    const int left = (edge - picture.width()) / 2, top = edge - picture.height();
+    for (int y = 0; y < picture.height(); ++y)
+        std::memcpy(square.scanLine(top + y) + left * 4, picture.constScanLine(y),
+                    size_t(picture.width()) * 4);
+    // Black at a quarter over the edge pixels, premultiplied.
+    auto shade = [&](int x, int y) {
+        QRgb& p = reinterpret_cast<QRgb*>(square.scanLine(y))[x];
+        p = qRgba(qRed(p) * 3 / 4, qGreen(p) * 3 / 4, qBlue(p) * 3 / 4, qAlpha(p) * 3 / 4 + 64);
+    };
+    const int right = left + picture.width() - 1, bottom = edge - 1;
+    for (int x = left; x <= right; ++x) {
+        shade(x, top);
+        if (bottom != top) shade(x, bottom);
+    }
+    for (int y = top + 1; y < bottom; ++y) {
+        shade(left, y);
+        if (right != left) shade(right, y);
+    }
     return square;
 }
 
