@@ -1,4 +1,5 @@
-// Copying one regular file's bytes and attributes.
+// Copying one item: a regular file opened as a source, its bytes and
+// attributes, or a link made anew.
 #include "fileops/internal.h"
 
 #include <algorithm>
@@ -111,6 +112,28 @@ private:
 
 } // namespace
 
+Result openSource(int dir, const char* name, const struct stat& seen, bool follow, bool move,
+                  Fd& fd, struct stat& st) {
+    if (!S_ISREG(seen.st_mode)) return failure(S_ISDIR(seen.st_mode) ? EISDIR : SpecialFile);
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
+    fd.reset(::openat(dir, name, flags | (move ? O_NOATIME : 0)));
+    if (!fd && move && errno == EPERM) fd.reset(::openat(dir, name, flags));
+    if (!fd) return lastError();
+    if (::fstat(fd.get(), &st) != 0) return lastError();
+    if (!S_ISREG(st.st_mode)) return failure(SpecialFile);
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return {};
+}
+
+int makeLink(const std::string& target, int dir, const char* name, const struct stat& st,
+             bool keepOwner) {
+    if (::symlinkat(target.c_str(), dir, name) != 0) return errno;
+    if (keepOwner) std::ignore = ::fchownat(dir, name, st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    std::ignore = ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW);
+    return 0;
+}
+
 Result copyContents(int in, int out, const struct stat& st, Tracker& t, const std::string& source) {
     off_t size = st.st_size;
     off_t pos = 0;
@@ -206,6 +229,13 @@ Result setAttributes(int out, const struct stat& st, bool keepOwner) {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(out, times) != 0) return lastError();
     return {};
+}
+
+Result copyFileData(int in, int out, const struct stat& st, Tracker& t, const std::string& source,
+                    bool keepOwner) {
+    if (Result r = copyContents(in, out, st, t, source); !r) return r;
+    if (Result r = copyUserAttributes(in, out); !r) return r;
+    return setAttributes(out, st, keepOwner);
 }
 
 } // namespace fileops::detail

@@ -56,17 +56,14 @@ bool Naming::next() {
     return !name_.empty();
 }
 
-Stamp Stamp::of(const struct stat& st) {
+AsRead AsRead::of(const struct stat& st) {
     return {st.st_dev, st.st_ino, st.st_mode & S_IFMT, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-bool Stamp::matches(const struct stat& st) const {
-    const auto same = [](timespec a, timespec b) {
-        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
+bool AsRead::matches(const struct stat& st) const {
     if (st.st_dev != dev || st.st_ino != ino || (st.st_mode & S_IFMT) != type) return false;
     if (S_ISDIR(st.st_mode)) return true;
-    return st.st_size == size && same(st.st_mtim, mtime) && same(st.st_ctim, ctime);
+    return st.st_size == size && sameTime(st.st_mtim, mtime) && sameTime(st.st_ctim, ctime);
 }
 
 namespace {
@@ -197,31 +194,6 @@ bool inside(int dir, const struct stat& folder) {
 using namespace detail;
 
 namespace {
-
-// Removes what this operation published, if it is still there unchanged.
-void withdraw(int dir, const std::string& name, const struct stat& made) {
-    struct stat now;
-    if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(now, made)) {
-        ::unlinkat(dir, name.c_str(), 0);
-        ::fsync(dir);
-    }
-}
-
-// Opens a regular file for reading without effects on anything else: a look
-// before opening (opening a device or a pipe can itself do something), no
-// blocking, and for a move no access time.
-Result openRegular(int dir, const char* name, bool follow, bool move, Fd& fd, struct stat& st) {
-    if (::fstatat(dir, name, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return lastError();
-    if (!S_ISREG(st.st_mode)) return failure(S_ISDIR(st.st_mode) ? EISDIR : SpecialFile);
-    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
-    fd.reset(::openat(dir, name, flags | (move ? O_NOATIME : 0)));
-    if (!fd && move && errno == EPERM) fd.reset(::openat(dir, name, flags));
-    if (!fd) return lastError();
-    if (::fstat(fd.get(), &st) != 0) return lastError();
-    if (!S_ISREG(st.st_mode)) return failure(SpecialFile);
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    return {};
-}
 
 // One item of a batch as the count found it.
 struct Planned {
@@ -381,14 +353,12 @@ private:
         if (S_ISLNK(p.st.st_mode)) return copyLink(p, naming, move, made);
         Fd in;
         struct stat st;
-        if (Result r = openRegular(p.from.get(), p.name.c_str(), p.follow, move, in, st); !r)
+        if (Result r = openSource(p.from.get(), p.name.c_str(), p.st, p.follow, move, in, st); !r)
             return r;
-        StagedFile staged(dir_.get());
-        if (Result r = staged.create(t_.seam()); !r) return r;
-        const int out = staged.fd();
-        if (Result r = copyContents(in.get(), out, st, t_, p.item->source); !r) return r;
-        if (Result r = copyUserAttributes(in.get(), out); !r) return r;
-        if (Result r = setAttributes(out, st, move); !r) return r;
+        Staging staged(dir_.get());
+        if (Result r = staged.file(t_.seam()); !r) return r;
+        const int out = staged.fileFd();
+        if (Result r = copyFileData(in.get(), out, st, t_, p.item->source, move); !r) return r;
         if (::fstat(out, &made) != 0) return lastError();
         if (move && ::fsync(out) != 0) return lastError();
         if (t_.cancelled()) return failure(ECANCELED);
@@ -403,24 +373,18 @@ private:
         return {};
     }
 
-    // A link made anew: created under its final name at once, which never
-    // replaces anything and is never half made.
     Result copyLink(const Planned& p, Naming& naming, bool move, struct stat& made) {
-        const struct stat& st = p.st;
         std::string target;
-        if (!readLink(p.from.get(), p.name, st, target)) return lastError();
+        if (!readLink(p.from.get(), p.name, p.st, target)) return lastError();
         if (t_.cancelled()) return failure(ECANCELED);
         beforeCommit(naming);
         const int dir = dir_.get();
         if (const int error = publishNamed(naming, [&](const std::string& name) {
-                return ::symlinkat(target.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
+                return makeLink(target, dir, name.c_str(), p.st, move);
             }))
             return failure(error);
-        const char* name = naming.name().c_str();
-        if (move) std::ignore = ::fchownat(dir, name, st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        std::ignore = ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW);
-        if (::fstatat(dir, name, &made, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
+        if (::fstatat(dir, naming.name().c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0)
+            return lastError();
         if (move && ::fsync(dir) != 0 && errno != EBADF) {
             const Result r = lastError();
             withdraw(dir, naming.name(), made);
@@ -466,7 +430,7 @@ private:
             r.kept = {{}};
             return r;
         }
-        if (!Stamp::of(p.st).matches(now)) {
+        if (!AsRead::of(p.st).matches(now)) {
             Result r = failure(Changed);
             r.kept = {{}};
             return r;
@@ -512,13 +476,13 @@ BatchResult transfer(const Batch& batch, const Options& options) {
 
 namespace {
 
-Result single(const std::string& source, const std::string& dest, const Options& options,
-              bool move) {
+Result single(const std::string& source, const std::string& dest, const Options& options, bool move,
+              bool followLink) {
     if (Result r = checkPath(source); !r) return r;
     if (Result r = checkPath(dest); !r) return r;
     const auto [folder, name] = splitPath(dest);
     Batch batch;
-    batch.items = {{source, name, options.followLink}};
+    batch.items = {{source, name, followLink}};
     batch.folder = folder;
     batch.move = move;
     return transfer(batch, options).result;
@@ -526,12 +490,12 @@ Result single(const std::string& source, const std::string& dest, const Options&
 
 } // namespace
 
-Result copy(const std::string& source, const std::string& dest, const Options& options) {
-    return single(source, dest, options, false);
+Result copy(const std::string& source, const std::string& dest, const Options& options, Link link) {
+    return single(source, dest, options, false, link == Link::Target);
 }
 
 Result move(const std::string& source, const std::string& dest, const Options& options) {
-    return single(source, dest, options, true);
+    return single(source, dest, options, true, false);
 }
 
 Result remove(const std::string& path, const Options& options) {

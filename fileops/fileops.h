@@ -69,6 +69,8 @@ struct Seam {
     std::function<void(const std::string& source, std::uint64_t done)> chunk;
 };
 
+// How one operation (a batch included) as a whole is run; what belongs to
+// each item of a batch is in its Item.
 struct Options {
     // Called on the operation's thread: once the totals are counted, then at
     // most about five times a second, and once at the end with all of it done.
@@ -76,11 +78,12 @@ struct Options {
     // Checked between chunks and items; once it is set the operation stops with
     // ECANCELED, leaving nothing behind.
     const std::atomic<bool>* cancel = nullptr;
-    // copy(): a link given as the source stands for what it points to (a
-    // file's contents are copied, not the link). A batch says it per item.
-    bool followLink = false;
     const Seam* seam = nullptr;
 };
+
+// What copy() makes of a link given as its source: a link (Itself) or a copy
+// of the file it points to (Target). A batch says it per item.
+enum class Link { Itself, Target };
 
 // The part after the last "/"; the whole path when it has none. "\" and ":"
 // are ordinary bytes of a name.
@@ -98,7 +101,8 @@ std::string destinationPath(std::string_view folder, std::string_view name);
 // hidden owner-only staging folder inside the destination folder and given
 // its name when complete. Pipes, sockets and devices are refused
 // (SpecialFile), also inside a folder; so is a folder into itself (IntoItself).
-Result copy(const std::string& source, const std::string& dest, const Options& options = {});
+Result copy(const std::string& source, const std::string& dest, const Options& options = {},
+            Link link = Link::Itself);
 
 // Renames `source` (a file, a link, which is moved itself, or a folder) to
 // `dest` without replacing anything there. Across file systems it copies as

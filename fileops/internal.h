@@ -1,7 +1,7 @@
 #pragma once
 // What the core's operations share: descriptors, progress, the one rename
-// that never replaces, staging, walking a tree and the copying of one file's
-// contents.
+// that never replaces, staging, walking a tree, the copying of one file or
+// link, and removal.
 #include "fileops/fileops.h"
 
 #include <cerrno>
@@ -75,14 +75,29 @@ Result checkFree(int dir, const std::string& name);
 // A sub-folder opened without following a link.
 Fd openSubfolder(int dir, const char* name);
 
+inline bool sameTime(timespec a, timespec b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// An item by identity, for the maps of what a tree walk has met.
+using InodeKey = std::pair<dev_t, ino_t>;
+struct InodeHash {
+    size_t operator()(const InodeKey& k) const {
+        return std::hash<std::uint64_t>()(std::uint64_t(k.second) * 31 + std::uint64_t(k.first));
+    }
+};
+inline InodeKey keyOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino};
+}
+
 // What a move compares before removing a source: the item as it was read.
-struct Stamp {
+struct AsRead {
     dev_t dev = 0;
     ino_t ino = 0;
     mode_t type = 0;
     off_t size = 0;
     timespec mtime{}, ctime{};
-    static Stamp of(const struct stat& st);
+    static AsRead of(const struct stat& st);
     // A folder counts by its identity alone: its own times change as its
     // entries go, and what is inside it is compared entry by entry.
     bool matches(const struct stat& st) const;
@@ -145,50 +160,51 @@ template <class Step> int publishNamed(Naming& naming, Step&& step) {
     }
 }
 
-// Staging: a hidden, owner-only folder in the destination folder, named
-// ".tarvidon-staging-" and 16 hex digits, where a copy is built under the
-// name "item" before it gets its own. Before anything else it holds its
-// mark, a file naming that very folder's device and inode, locked while the
-// operation runs. Only such a folder is ever taken for one a killed run left.
+// Staging: where a copy is built before it gets its name in the destination
+// folder. A file is an unnamed one where the disk has them; anything else is
+// built under the name "item" in a staging folder: hidden, owner-only, named
+// ".tarvidon-staging-" and 16 hex digits, and holding before anything else
+// its mark, a file naming that very folder's device and inode, locked while
+// the operation runs. Only such a folder is ever taken for one a killed run
+// left. Whatever is not published goes with the Staging.
 class Staging {
 public:
     explicit Staging(int dir) : dir_(dir) {}
     Staging(const Staging&) = delete;
     Staging& operator=(const Staging&) = delete;
-    ~Staging(); // removes the folder with whatever is still in it
-    Result make();
-    int fd() const { return fd_.get(); }
+    ~Staging();
     static constexpr const char* Item = "item";
-    // Gives the item its final name in the destination folder, going on to
-    // the next name while one is taken.
+    // A file to write the copy into, open as fileFd().
+    Result file(const Seam& seam);
+    int fileFd() const { return file_.get(); }
+    // A folder to build the copy in, owner-only until it is complete; `item` is it, open.
+    Result folder(Fd& item);
+    // Gives the copy its final name in the destination folder, never
+    // replacing anything, going on to the next name while one is taken.
     Result publish(Naming& naming, const Seam& seam);
 
 private:
+    Result makeFolder();
+
     int dir_;
-    Fd fd_, mark_;
-    std::string name_;
+    Fd file_, folder_, mark_;
+    std::string name_; // of the staging folder, once made
 };
 // Removes what killed runs left in `dir`: marked staging folders no one holds.
 void tidy(int dir);
 
-// A file copy while it is written: an unnamed file, or an item in a staging
-// folder where the file system has no unnamed files. Gone unless published.
-class StagedFile {
-public:
-    explicit StagedFile(int dir) : dir_(dir) {}
-    StagedFile(const StagedFile&) = delete;
-    StagedFile& operator=(const StagedFile&) = delete;
-    Result create(const Seam& seam);
-    int fd() const { return fd_.get(); }
-    // Gives the copy its final name, never replacing anything.
-    Result publish(Naming& naming, const Seam& seam);
-
-private:
-    int dir_;
-    Fd fd_;
-    std::unique_ptr<Staging> staging_;
-};
-
+// Opens the regular file `name` in `dir` for copying, as the look `seen`
+// just before found it: nothing but a regular file is opened (opening a
+// device or a pipe can itself do something), without blocking, and for a
+// move without touching its access time. `st` is then the file opened.
+Result openSource(int dir, const char* name, const struct stat& seen, bool follow, bool move,
+                  Fd& fd, struct stat& st);
+// A link made anew as `name` in `dir`, pointing to `target`, with the times
+// of `st` (the link copied) and for a move its owner. It is made under its
+// final name at once, which never replaces anything (EEXIST) and is never
+// half made. 0, or the errno.
+int makeLink(const std::string& target, int dir, const char* name, const struct stat& st,
+             bool keepOwner);
 // The contents of the open regular file `in` into `out`, to its end; holes
 // stay holes. Checks the cancel flag between chunks.
 Result copyContents(int in, int out, const struct stat& st, Tracker& t, const std::string& source);
@@ -196,6 +212,9 @@ Result copyContents(int in, int out, const struct stat& st, Tracker& t, const st
 Result copyUserAttributes(int in, int out);
 // Owner (for a move, where permitted), permission bits and times, last.
 Result setAttributes(int out, const struct stat& st, bool keepOwner);
+// All of a regular file into its copy: the contents, then the attributes.
+Result copyFileData(int in, int out, const struct stat& st, Tracker& t, const std::string& source,
+                    bool keepOwner);
 
 // The folders from the top of a walk down to where it is. However deep it
 // goes, only the top and the deepest few stay open; a folder closed on the
@@ -261,29 +280,22 @@ int removeContents(Fd top, bool own, Tracker* t, std::string& where);
 // Removes an item this process made (a file, or a folder with all it holds,
 // whatever modes its folders were given); best effort.
 void removeOwn(int parent, const char* name);
+// Takes back what this operation published as `name` in `dir`, if what
+// stands there is still it (`made`); best effort.
+void withdraw(int dir, const std::string& name, const struct stat& made);
 
 // What a move copied, by identity, for the removal afterwards.
 class TreeRecord {
 public:
-    void note(const struct stat& st) { copied_[{st.st_dev, st.st_ino}] = Stamp::of(st); }
+    void note(const struct stat& st) { copied_[keyOf(st)] = AsRead::of(st); }
     // Whether what stands there now is what was copied, unchanged since.
     bool unchanged(const struct stat& now) const {
-        const auto it = copied_.find({now.st_dev, now.st_ino});
+        const auto it = copied_.find(keyOf(now));
         return it != copied_.end() && it->second.matches(now);
     }
 
 private:
-    struct Key {
-        dev_t dev;
-        ino_t ino;
-        bool operator==(const Key&) const = default;
-    };
-    struct Hash {
-        size_t operator()(const Key& k) const {
-            return std::hash<std::uint64_t>()(std::uint64_t(k.ino) * 31 + std::uint64_t(k.dev));
-        }
-    };
-    std::unordered_map<Key, Stamp, Hash> copied_;
+    std::unordered_map<InodeKey, AsRead, InodeHash> copied_;
 };
 
 struct Totals {

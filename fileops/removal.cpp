@@ -1,9 +1,94 @@
-// Removing an item for good: a file, a link, or a folder with all it holds.
+// Removing: an item for good (a file, a link, or a folder with all it
+// holds), and what the core made itself and takes back.
 #include "fileops/internal.h"
 
 #include <fcntl.h>
+#include <tuple>
 
 namespace fileops {
+namespace detail {
+
+int removeContents(Fd top, bool own, Tracker* t, std::string& where) {
+    Walk walk;
+    if (Result r = walk.start(std::move(top)); !r) {
+        where = r.where;
+        return r.error;
+    }
+    FolderChain& at = walk.chain();
+    const dev_t device = at.st().st_dev;
+    for (;;) {
+        if (t && t->cancelled()) {
+            where = at.rel();
+            return ECANCELED;
+        }
+        const std::string* next = walk.next();
+        if (!next) {
+            if (at.depth() == 0) return 0;
+            const std::string name = at.name(), rel = at.rel();
+            if (Result r = walk.up(); !r) {
+                where = rel;
+                return r.error;
+            }
+            if (::unlinkat(at.fd(), name.c_str(), AT_REMOVEDIR) != 0 && !own) {
+                where = rel;
+                return errno;
+            }
+            if (t) t->addItem();
+            continue;
+        }
+        const std::string name = *next;
+        struct stat st;
+        if (::fstatat(at.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT || own) continue; // gone meanwhile
+            where = below(at.rel(), name);
+            return errno;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (!own && st.st_dev != device) {
+                where = below(at.rel(), name);
+                return EXDEV;
+            }
+            Result r = walk.down(name);
+            // Our own folders may have been given modes that keep us out.
+            if (!r && own && r.error == EACCES && ::fchmodat(at.fd(), name.c_str(), 0700, 0) == 0)
+                r = walk.down(name);
+            if (!r) {
+                if (own) continue;
+                where = r.where;
+                return r.error;
+            }
+            if (own) std::ignore = ::fchmod(at.fd(), 0700);
+            continue;
+        }
+        if (::unlinkat(at.fd(), name.c_str(), 0) != 0 && errno != ENOENT && !own) {
+            where = below(at.rel(), name);
+            return errno;
+        }
+        if (t) t->addItem();
+    }
+}
+
+void removeOwn(int parent, const char* name) {
+    if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT) return;
+    Fd dir = openSubfolder(parent, name);
+    if (!dir && errno == EACCES && ::fchmodat(parent, name, 0700, 0) == 0)
+        dir = openSubfolder(parent, name);
+    if (!dir) return;
+    std::ignore = ::fchmod(dir.get(), 0700);
+    std::string where;
+    removeContents(std::move(dir), true, nullptr, where);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+void withdraw(int dir, const std::string& name, const struct stat& made) {
+    struct stat now;
+    if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(now, made)) {
+        removeOwn(dir, name.c_str());
+        ::fsync(dir);
+    }
+}
+
+} // namespace detail
 
 using namespace detail;
 

@@ -1,4 +1,5 @@
-// Staging: where a copy is built before it gets its name. A staging folder is
+// Staging: where a copy is built before it gets its name. A file is written
+// unnamed where the disk allows; anything else is built in a staging folder:
 // hidden, owner-only, named with a recognisable prefix and marked, before
 // anything else is put in it, by a file that names the folder's own device
 // and inode, locked (flock) while its operation runs. A marked folder left
@@ -76,49 +77,14 @@ bool abandoned(int folder, const struct stat& st, Fd& mark) {
     return ::flock(mark.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
-class Entries {
-public:
-    explicit Entries(int dir) {
-        const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0 && !(d_ = ::fdopendir(fd))) ::close(fd);
-    }
-    Entries(const Entries&) = delete;
-    Entries& operator=(const Entries&) = delete;
-    ~Entries() {
-        if (d_) ::closedir(d_);
-    }
-    explicit operator bool() const { return d_ != nullptr; }
-    // The next name, or null at the end (errno then tells whether it failed).
-    const char* next() {
-        for (;;) {
-            errno = 0;
-            const dirent* e = ::readdir(d_);
-            if (!e) return nullptr;
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                return e->d_name;
-        }
-    }
-
-private:
-    DIR* d_ = nullptr;
-};
-
 } // namespace
-
-bool readNames(int dir, std::vector<std::string>& names) {
-    Entries entries(dir);
-    if (!entries) return false;
-    while (const char* name = entries.next())
-        names.emplace_back(name);
-    return errno == 0;
-}
 
 void tidy(int dir) {
     std::vector<std::string> names;
     if (!readNames(dir, names)) return;
     for (const std::string& name : names) {
         if (!stagingPattern(name)) continue;
-        Fd folder(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Fd folder = openSubfolder(dir, name.c_str());
         struct stat st, now;
         Fd mark;
         if (!folder || ::fstat(folder.get(), &st) != 0 || !abandoned(folder.get(), st, mark))
@@ -134,14 +100,15 @@ void tidy(int dir) {
 
 Staging::~Staging() {
     if (name_.empty()) return;
-    removeOwn(fd_.get(), Item);
-    ::unlinkat(fd_.get(), MarkName, 0); // the mark last: until then a tidy may finish the job
+    file_.reset();
+    removeOwn(folder_.get(), Item);
+    ::unlinkat(folder_.get(), MarkName, 0); // the mark last: until then a tidy may finish the job
     mark_.reset();
-    fd_.reset();
+    folder_.reset();
     ::unlinkat(dir_, name_.c_str(), AT_REMOVEDIR);
 }
 
-Result Staging::make() {
+Result Staging::makeFolder() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = stagingName();
         if (::mkdirat(dir_, name.c_str(), 0700) != 0) {
@@ -149,12 +116,12 @@ Result Staging::make() {
             return lastError();
         }
         name_ = name;
-        fd_.reset(::openat(dir_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        folder_ = openSubfolder(dir_, name.c_str());
         struct stat st;
-        if (!fd_ || ::fstat(fd_.get(), &st) != 0 || ::fchmod(fd_.get(), 0700) != 0)
+        if (!folder_ || ::fstat(folder_.get(), &st) != 0 || ::fchmod(folder_.get(), 0700) != 0)
             return lastError();
         // Locked while still empty, so that no tidy takes the folder before it is in use.
-        mark_.reset(::openat(fd_.get(), MarkName,
+        mark_.reset(::openat(folder_.get(), MarkName,
                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!mark_ || ::fchmod(mark_.get(), 0600) != 0) return lastError();
         // A disk that cannot lock (NFS without its lock service) takes the
@@ -171,33 +138,33 @@ Result Staging::make() {
     return failure(EEXIST);
 }
 
-Result Staging::publish(Naming& naming, const Seam& seam) {
-    const int error = publishNamed(naming, [&](const std::string& name) {
-        return renameNoReplace(fd_.get(), Item, dir_, name.c_str(), seam);
-    });
-    return error ? failure(error) : Result{};
-}
-
-Result StagedFile::create(const Seam& seam) {
+Result Staging::file(const Seam& seam) {
     if (!seam.namedTemporary) {
-        fd_.reset(::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-        if (fd_) return {};
+        file_.reset(::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (file_) return {};
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return lastError();
     }
-    staging_ = std::make_unique<Staging>(dir_);
-    if (Result r = staging_->make(); !r) return r;
-    fd_.reset(::openat(staging_->fd(), Staging::Item,
-                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    return fd_ ? Result{} : lastError();
+    if (Result r = makeFolder(); !r) return r;
+    file_.reset(
+        ::openat(folder_.get(), Item, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return file_ ? Result{} : lastError();
 }
 
-Result StagedFile::publish(Naming& naming, const Seam& seam) {
-    if (staging_) return staging_->publish(naming, seam);
+Result Staging::folder(Fd& item) {
+    if (Result r = makeFolder(); !r) return r;
+    // Owner-only while it is filled, so that a read-only source folder can be.
+    if (::mkdirat(folder_.get(), Item, 0700) != 0) return lastError();
+    item = openSubfolder(folder_.get(), Item);
+    return item ? Result{} : lastError();
+}
+
+Result Staging::publish(Naming& naming, const Seam& seam) {
     const int error = publishNamed(naming, [&](const std::string& name) {
-        if (::linkat(fd_.get(), "", dir_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (folder_) return renameNoReplace(folder_.get(), Item, dir_, name.c_str(), seam);
+        if (::linkat(file_.get(), "", dir_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
         if (errno != EPERM && errno != ENOENT && errno != EINVAL) return errno;
         // Without CAP_DAC_READ_SEARCH the unnamed file is reached through /proc.
-        const std::string proc = "/proc/self/fd/" + std::to_string(fd_.get());
+        const std::string proc = "/proc/self/fd/" + std::to_string(file_.get());
         if (::linkat(AT_FDCWD, proc.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
         return errno;
     });

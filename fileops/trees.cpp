@@ -13,22 +13,6 @@
 namespace fileops::detail {
 namespace {
 
-using InodeKey = std::pair<dev_t, ino_t>;
-
-struct InodeHash {
-    size_t operator()(const InodeKey& k) const {
-        return std::hash<std::uint64_t>()(std::uint64_t(k.second) * 31 + std::uint64_t(k.first));
-    }
-};
-
-InodeKey keyOf(const struct stat& st) {
-    return {st.st_dev, st.st_ino};
-}
-
-bool sameTime(timespec a, timespec b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 class TreeCopy {
 public:
     TreeCopy(const std::string& source, Tracker& t, TreeRecord* record, const FolderChain& out)
@@ -54,20 +38,15 @@ public:
                 return {};
             }
         }
-        const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        Fd in(::openat(from, name.c_str(), flags | (move() ? O_NOATIME : 0)));
-        if (!in && move() && errno == EPERM) in.reset(::openat(from, name.c_str(), flags));
+        Fd in;
         struct stat st;
-        if (!in || ::fstat(in.get(), &st) != 0) return lastError(at);
-        if (!S_ISREG(st.st_mode)) return failure(SpecialFile, at);
-        ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+        if (Result r = openSource(from, name.c_str(), seen, false, move(), in, st); !r)
+            return failure(r.error, at);
         const Fd out(
             ::openat(to, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out) return lastError(at);
-        Result r = copyContents(in.get(), out.get(), st, t_, source_ + "/" + at);
-        if (r) r = copyUserAttributes(in.get(), out.get());
-        if (r) r = setAttributes(out.get(), st, move());
-        if (!r) return r.error == ECANCELED ? r : failure(r.error, at);
+        if (Result r = copyFileData(in.get(), out.get(), st, t_, source_ + "/" + at, move()); !r)
+            return r.error == ECANCELED ? r : failure(r.error, at);
         if (record_) record_->note(st);
         if (st.st_nlink > 1) linked_.emplace(keyOf(st), at);
         return {};
@@ -77,11 +56,8 @@ public:
                 const std::string& at) {
         std::string target;
         if (!readLink(from, name, st, target)) return lastError(at);
-        if (::symlinkat(target.c_str(), to, name.c_str()) != 0) return lastError(at);
-        if (move())
-            std::ignore = ::fchownat(to, name.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        std::ignore = ::utimensat(to, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        if (const int error = makeLink(target, to, name.c_str(), st, move()))
+            return failure(error, at);
         if (record_) record_->note(st);
         return {};
     }
@@ -156,11 +132,10 @@ Result countTree(int dir, CountFor purpose, Totals& totals, Tracker& t) {
 Result copyTree(int sourceFd, const std::string& source, int dir, Naming& naming,
                 const std::string& folder, Tracker& t, TreeRecord* record, struct stat& made) {
     Staging staging(dir);
-    if (Result r = staging.make(); !r) return r;
-    // Owner-only while it is filled, so that a read-only source folder can be.
-    if (::mkdirat(staging.fd(), Staging::Item, 0700) != 0) return lastError();
+    Fd item;
+    if (Result r = staging.folder(item); !r) return r;
     FolderChain out;
-    if (Result r = out.start(openSubfolder(staging.fd(), Staging::Item)); !r) return r;
+    if (Result r = out.start(std::move(item)); !r) return r;
     Walk walk;
     if (Result r = walk.start(Fd(::openat(sourceFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))); !r)
         return r;
@@ -204,7 +179,7 @@ Result copyTree(int sourceFd, const std::string& source, int dir, Naming& naming
     }
 
     // Before a move removes anything, the whole copy is on the disk.
-    if (record && ::syncfs(staging.fd()) != 0) return lastError();
+    if (record && ::syncfs(out.topFd()) != 0) return lastError();
     // Moving a folder to another parent takes write access to it (its "..").
     const mode_t mode = in.st().st_mode & 07777;
     const bool shut = !(mode & S_IWUSR);
@@ -216,10 +191,7 @@ Result copyTree(int sourceFd, const std::string& source, int dir, Naming& naming
     if (shut) std::ignore = ::fchmod(out.topFd(), mode);
     if (record && syncFolder(dir, out.topFd()) != 0) {
         const Result r = lastError();
-        struct stat now;
-        if (::fstatat(dir, naming.name().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            sameInode(now, made))
-            removeOwn(dir, naming.name().c_str());
+        withdraw(dir, naming.name(), made);
         return r;
     }
     t.addItem();

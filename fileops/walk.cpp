@@ -1,6 +1,7 @@
 // Walking a folder tree of any depth with a few descriptors: the deepest
 // folders stay open, those above them are opened again on the way back, each
 // checked to be the folder that was left.
+#include "fileops/entries.h"
 #include "fileops/internal.h"
 
 #include <fcntl.h>
@@ -14,6 +15,15 @@ namespace {
 constexpr size_t OpenLevels = 32;
 
 } // namespace
+
+bool readNames(int dir, std::vector<std::string>& names) {
+    FolderEntries entries(dir);
+    if (!entries) return false;
+    while (const dirent* e = entries.next())
+        names.emplace_back(e->d_name);
+    errno = entries.error();
+    return errno == 0;
+}
 
 Fd openSubfolder(int dir, const char* name) {
     return Fd(::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -91,78 +101,6 @@ Result Walk::down(const std::string& name) {
 Result Walk::up() {
     names_.pop_back();
     return chain_.up();
-}
-
-int removeContents(Fd top, bool own, Tracker* t, std::string& where) {
-    Walk walk;
-    if (Result r = walk.start(std::move(top)); !r) {
-        where = r.where;
-        return r.error;
-    }
-    FolderChain& at = walk.chain();
-    const dev_t device = at.st().st_dev;
-    for (;;) {
-        if (t && t->cancelled()) {
-            where = at.rel();
-            return ECANCELED;
-        }
-        const std::string* next = walk.next();
-        if (!next) {
-            if (at.depth() == 0) return 0;
-            const std::string name = at.name(), rel = at.rel();
-            if (Result r = walk.up(); !r) {
-                where = rel;
-                return r.error;
-            }
-            if (::unlinkat(at.fd(), name.c_str(), AT_REMOVEDIR) != 0 && !own) {
-                where = rel;
-                return errno;
-            }
-            if (t) t->addItem();
-            continue;
-        }
-        const std::string name = *next;
-        struct stat st;
-        if (::fstatat(at.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT || own) continue; // gone meanwhile
-            where = below(at.rel(), name);
-            return errno;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (!own && st.st_dev != device) {
-                where = below(at.rel(), name);
-                return EXDEV;
-            }
-            Result r = walk.down(name);
-            // Our own folders may have been given modes that keep us out.
-            if (!r && own && r.error == EACCES && ::fchmodat(at.fd(), name.c_str(), 0700, 0) == 0)
-                r = walk.down(name);
-            if (!r) {
-                if (own) continue;
-                where = r.where;
-                return r.error;
-            }
-            if (own) std::ignore = ::fchmod(at.fd(), 0700);
-            continue;
-        }
-        if (::unlinkat(at.fd(), name.c_str(), 0) != 0 && errno != ENOENT && !own) {
-            where = below(at.rel(), name);
-            return errno;
-        }
-        if (t) t->addItem();
-    }
-}
-
-void removeOwn(int parent, const char* name) {
-    if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT) return;
-    Fd dir = openSubfolder(parent, name);
-    if (!dir && errno == EACCES && ::fchmodat(parent, name, 0700, 0) == 0)
-        dir = openSubfolder(parent, name);
-    if (!dir) return;
-    std::ignore = ::fchmod(dir.get(), 0700);
-    std::string where;
-    removeContents(std::move(dir), true, nullptr, where);
-    ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 } // namespace fileops::detail

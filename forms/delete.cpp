@@ -40,7 +40,7 @@ void TDelForm::YesDClick() {
     const std::string target = path.toStdString();
     const auto result = std::make_shared<fileops::Result>();
     const progress::End end = progress::runShown(
-        progress::deleteWindow(), this, path, dialogOptions(false),
+        progress::deleteWindow(), this, path, dialogOptions(),
         [target, result](const fileops::Options& options) {
             *result = fileops::remove(target, options);
         },

@@ -5,9 +5,8 @@ fileops::Seam& operationSeam() {
     return seam;
 }
 
-fileops::Options dialogOptions(bool followLink) {
+fileops::Options dialogOptions() {
     fileops::Options options;
-    options.followLink = followLink;
     options.seam = &operationSeam();
     return options;
 }

@@ -6,5 +6,4 @@
 
 fileops::Seam& operationSeam();
 
-// For a copy, a link selected in the list stands for the file it points to.
-fileops::Options dialogOptions(bool followLink);
+fileops::Options dialogOptions();

@@ -18,7 +18,7 @@ bool runShown(QWidget* window, ShellCommands::Work work, const QByteArray& where
     const progress::Window shown = work == Work::Copy   ? progress::copyWindow()
                                    : work == Work::Move ? progress::moveWindow()
                                                         : progress::deleteWindow();
-    return progress::runShown(shown, window, where, dialogOptions(false), op) !=
+    return progress::runShown(shown, window, where, dialogOptions(), op) !=
            progress::End::Left;
 }
 

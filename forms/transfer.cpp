@@ -98,12 +98,14 @@ void runOk(QWidget* dialog, const Controls& c, Kind kind) {
     const std::string dest = fileops::destinationPath(folder.toStdString(), name);
     const std::string source = files->itemPath(files->selectedIndex()).toStdString();
     const auto result = std::make_shared<fileops::Result>();
-    const progress::End end = progress::runShown(
-        kind == Kind::Copy ? progress::copyWindow() : progress::moveWindow(), dialog, folder,
-        dialogOptions(kind == Kind::Copy), [=](const fileops::Options& options) {
-            *result = kind == Kind::Copy ? fileops::copy(source, dest, options)
-                                         : fileops::move(source, dest, options);
-        });
+    const progress::End end =
+        progress::runShown(kind == Kind::Copy ? progress::copyWindow() : progress::moveWindow(),
+                           dialog, folder, dialogOptions(), [=](const fileops::Options& options) {
+                               // A link selected in the list stands for the file it points to.
+                               *result = kind == Kind::Copy ? fileops::copy(source, dest, options,
+                                                                            fileops::Link::Target)
+                                                            : fileops::move(source, dest, options);
+                           });
 
     c.prompt->setText(t.idle);
     c.prompt->repaint();

@@ -27,11 +27,10 @@ using namespace disktree;
 
 namespace {
 
-// Options that take a test seam (and follow a link given as the source).
-fileops::Options seamed(const fileops::Seam& seam, bool followLink = false) {
+// Options that take a test seam.
+fileops::Options seamed(const fileops::Seam& seam) {
     fileops::Options o;
     o.seam = &seam;
-    o.followLink = followLink;
     return o;
 }
 
@@ -536,7 +535,7 @@ private slots:
         const int error = runOp(c.run, [&] {
             switch (c.op) {
             case Op::Copy:
-                return fileops::copy(source, dest, seamed(seam, true));
+                return fileops::copy(source, dest, seamed(seam), fileops::Link::Target);
             case Op::Move:
                 return fileops::move(source, dest, seamed(seam));
             case Op::Delete:

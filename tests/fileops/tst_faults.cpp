@@ -22,11 +22,10 @@ using namespace disktree;
 
 namespace {
 
-// Options that take a test seam (and follow a link given as the source).
-fileops::Options seamed(const fileops::Seam& seam, bool followLink = false) {
+// Options that take a test seam.
+fileops::Options seamed(const fileops::Seam& seam) {
     fileops::Options o;
     o.seam = &seam;
-    o.followLink = followLink;
     return o;
 }
 
