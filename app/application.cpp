@@ -20,7 +20,7 @@ void showErrorBox(const QString& error) {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Тарвидон"));
-    setApplicationVersion(QStringLiteral("1.1.1.1"));
+    setApplicationVersion(QStringLiteral(TV_VERSION));
     setDesktopFileName(QStringLiteral("tarvidon"));
     // Windows are hidden and shown, never closed for good; the loop ends only
     // on a termination request.

@@ -27,6 +27,13 @@ private slots:
         QDir(home_.path()).mkpath("Desktop");
     }
 
+    // The version comes from the build (CMake's project version), as the
+    // package's does.
+    void nameAndVersion() {
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Тарвидон"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.1.1.1"));
+    }
+
     void windowsInOrderAllHidden() {
         WindowSet set;
         struct Want {
