@@ -1,5 +1,6 @@
 #include "controls/opening.h"
 #include "controls/appchooser.h"
+#include "shell/failures.h"
 #include "shell/jobs.h"
 #include "shell/launch.h"
 #include "shell/paths.h"
@@ -125,23 +126,23 @@ void openWith(const QByteArray& path, const QByteArray& appId) {
 
 void chooseApplication(const QByteArray& path, QWidget* parent, const QString& why) {
     auto* chooser = new AppChooser(path, why, parent ? parent->window() : nullptr);
-    QObject::connect(
-        chooser, &AppChooser::chosen, qApp,
-        [path](const QByteArray& appId, bool remember, const QString& contentType) {
-            shell::runJob(
-                path, qApp,
-                [path, appId, remember, contentType] {
-                    QString failure;
-                    if (remember && !shell::setDefaultApp(appId, contentType).isEmpty())
-                        failure = QStringLiteral("Не удалось запомнить программу для файлов "
-                                                 "этого типа");
-                    const shell::LaunchOutcome opened = shell::openWith(path, appId);
-                    return opened ? failure : opened.message;
-                },
-                [](const QString& failure) {
-                    if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
-                });
-        });
+    QObject::connect(chooser, &AppChooser::chosen, qApp,
+                     [path](const QByteArray& appId, bool remember, const QString& contentType) {
+                         shell::runJob(
+                             path, qApp,
+                             [path, appId, remember, contentType] {
+                                 QString failure;
+                                 if (remember &&
+                                     !shell::setDefaultApp(appId, contentType).isEmpty())
+                                     failure = shell::failureText(shell::Failed::RememberApp);
+                                 const shell::LaunchOutcome opened = shell::openWith(path, appId);
+                                 return opened ? failure : opened.message;
+                             },
+                             [](const QString& failure) {
+                                 if (!failure.isEmpty())
+                                     throw std::runtime_error(failure.toStdString());
+                             });
+                     });
     chooser->show();
     chooser->raise();
     chooser->activateWindow();

@@ -3,11 +3,11 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include "shell/failures.h"
 #include "shell/gobjects.h"
 #include "shell/jobs.h"
 #include "shell/launch.h"
 #include "shell/paths.h"
-#include "shell/reasons.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -26,7 +26,7 @@ using Error = glib::Error;
 QString failed(const QByteArray& path, const QString& why) {
     QByteArray name = fileName(path);
     if (name.isEmpty()) name = path;
-    return QStringLiteral("Не удалось открыть «%1»: %2").arg(decodeName(name), why);
+    return failureText(Failed::Open, decodeName(name), why);
 }
 
 // Why GIO found no application for the file; `none` when it is that

@@ -1,8 +1,8 @@
 #include "shell/paste.h"
 #include "shell/drop.h"
+#include "shell/failures.h"
 #include "shell/naming.h"
 #include "shell/paths.h"
-#include "shell/reasons.h"
 
 #include <QStringList>
 
@@ -37,8 +37,8 @@ PasteOutcome paste(const ClipboardFiles& files, const QByteArray& folder,
     const QByteArray realFolder = realPath(folder);
     const QString shownFolder = decodeName(folder);
     if (realFolder.isEmpty()) {
-        out.message = QStringLiteral("Не удалось вставить в папку «%1»: %2")
-                          .arg(shownFolder, reasonText(errno ? errno : ENOENT));
+        out.message =
+            failureText(Failed::PasteInto, shownFolder, reasonText(errno ? errno : ENOENT));
         return out;
     }
     fileops::Batch batch;
@@ -54,8 +54,7 @@ PasteOutcome paste(const ClipboardFiles& files, const QByteArray& folder,
         if (files.cut) {
             const QString fixed = fixedReason(item);
             if (!fixed.isEmpty()) {
-                out.message =
-                    QStringLiteral("Нельзя переместить «%1»: %2").arg(decodeName(item), fixed);
+                out.message = failureText(Failed::Movable, decodeName(item), fixed);
                 return out;
             }
         }
@@ -83,16 +82,13 @@ PasteOutcome paste(const ClipboardFiles& files, const QByteArray& folder,
                               S_ISDIR(st.st_mode);
         out.message = movedAsCopyText(name, folder, isFolder, error);
     } else if (r.result.incomplete()) {
-        out.message =
-            QStringLiteral("Папка «%1» перемещена в папку «%2» не вся: на старом "
-                           "месте остались %3 (%4)")
-                .arg(shown, shownFolder, keptList(name, r.result.kept), reasonText(error));
+        out.message = failureText(Failed::MovedInPart, shown, shownFolder,
+                                  keptList(name, r.result.kept), reasonText(error));
     } else if (error == fileops::IntoItself) {
-        out.message = QStringLiteral("Нельзя вставить папку «%1» в неё саму").arg(shown);
+        out.message = failureText(Failed::PasteIntoItself, shown);
     } else {
-        out.message = (files.cut ? QStringLiteral("Не удалось переместить «%1» в папку «%2»: %3")
-                                 : QStringLiteral("Не удалось скопировать «%1» в папку «%2»: %3"))
-                          .arg(shownBelow(name, r.result.where), shownFolder, reasonText(error));
+        out.message = failureText(files.cut ? Failed::Move : Failed::Copy,
+                                  shownBelow(name, r.result.where), shownFolder, reasonText(error));
         if (!out.pasted.isEmpty())
             out.message += QStringLiteral(". Уже вставленное осталось на месте");
     }

@@ -1,7 +1,7 @@
 #include "shell/rename.h"
+#include "shell/failures.h"
 #include "shell/naming.h"
 #include "shell/paths.h"
-#include "shell/reasons.h"
 
 #include "fileops/fileops.h"
 
@@ -46,8 +46,7 @@ NewFolderOutcome makeNewFolder(const QByteArray& folder) {
     out.path.clear();
     QByteArray where = fileName(folder);
     if (where.isEmpty()) where = folder;
-    out.message = QStringLiteral("Не удалось создать папку в «%1»: %2")
-                      .arg(decodeName(where), reasonText(error));
+    out.message = failureText(Failed::MakeFolder, decodeName(where), reasonText(error));
     return out;
 }
 

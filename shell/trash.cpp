@@ -1,10 +1,10 @@
 #include "shell/trash.h"
 #include "shell/clipboard.h"
-#include "shell/jobs.h"
 #include "shell/drop.h"
+#include "shell/failures.h"
+#include "shell/jobs.h"
 #include "shell/naming.h"
 #include "shell/paths.h"
-#include "shell/reasons.h"
 
 #include "fileops/fileops.h"
 
@@ -30,8 +30,7 @@ TrashOutcome failed(int error, const QString& name) {
     out.error = error;
     const QString reason = error == fileops::IntoItself ? QStringLiteral("в ней лежит сама корзина")
                                                         : reasonText(error);
-    out.message = QStringLiteral("Не удалось переместить «%1» в корзину: %2. Ничего не удалено")
-                      .arg(name, reason);
+    out.message = failureText(Failed::Trash, name, reason);
     return out;
 }
 
@@ -45,7 +44,7 @@ DeleteOutcome deleteForGood(const QByteArray& path, const fileops::Options& opti
     DeleteOutcome out;
     if (const QString fixed = fixedReason(item); !fixed.isEmpty()) {
         out.error = EPERM;
-        out.message = QStringLiteral("Нельзя удалить «%1»: %2").arg(shown, fixed);
+        out.message = failureText(Failed::Deletable, shown, fixed);
         return out;
     }
     const fileops::Result r = fileops::removeAll(item.toStdString(), options);
@@ -54,9 +53,9 @@ DeleteOutcome deleteForGood(const QByteArray& path, const fileops::Options& opti
     const QString reason =
         r.error == EXDEV ? QStringLiteral("там подключён другой диск") : reasonText(r.error);
     out.message = r.where.empty()
-                      ? QStringLiteral("Не удалось удалить «%1»: %2").arg(shown, reason)
-                      : QStringLiteral("Не удалось удалить «%1» целиком: «%2» — %3")
-                            .arg(shown, decodeName(QByteArray::fromStdString(r.where)), reason);
+                      ? failureText(Failed::Delete, shown, reason)
+                      : failureText(Failed::DeleteInPart, shown,
+                                    decodeName(QByteArray::fromStdString(r.where)), reason);
     return out;
 }
 
@@ -86,7 +85,7 @@ TrashOutcome moveToTrash(const QByteArray& path, const fileops::Options& options
     if (const QString fixed = fixedReason(item); !fixed.isEmpty()) {
         TrashOutcome out;
         out.error = EPERM;
-        out.message = QStringLiteral("Нельзя переместить «%1» в корзину: %2").arg(shown, fixed);
+        out.message = failureText(Failed::Trashable, shown, fixed);
         return out;
     }
     struct stat st;

@@ -2,10 +2,10 @@
 #include <gio/gio.h>
 #include <gio/gunixmounts.h>
 
+#include "shell/failures.h"
 #include "shell/folders.h"
 #include "shell/naming.h"
 #include "shell/paths.h"
-#include "shell/reasons.h"
 #include "shell/trash.h"
 #include "shell/trashcan.h"
 #include "shell/volumes.h"
@@ -157,8 +157,8 @@ RestoreOutcome restoreItem(const TrashItem& item, const fileops::Options& option
     out.error = r.error;
     if (r) return out;
     out.restoredPath.clear();
-    out.message = QStringLiteral("Не удалось восстановить «%1» в «%2»: %3")
-                      .arg(decodeName(name), decodeName(folder), reasonText(r.error));
+    out.message =
+        failureText(Failed::Restore, decodeName(name), decodeName(folder), reasonText(r.error));
     return out;
 }
 
@@ -166,8 +166,8 @@ QString removeItem(const TrashItem& item, const fileops::Options& options) {
     const fileops::Result r =
         fileops::removeFromTrash(item.file.toStdString(), item.info.toStdString(), options);
     if (r) return {};
-    return QStringLiteral("Не удалось удалить «%1» навсегда: %2")
-        .arg(decodeName(shownName(item.originalPath)), reasonText(r.error));
+    return failureText(Failed::DeleteForGood, decodeName(shownName(item.originalPath)),
+                       reasonText(r.error));
 }
 
 // ---- the place's reader ----

@@ -4,9 +4,9 @@
 #include <gio/gio.h>
 #include <gio/gunixmounts.h>
 
+#include "shell/failures.h"
 #include "shell/gobjects.h"
 #include "shell/paths.h"
-#include "shell/reasons.h"
 #include "shell/volumes.h"
 
 #include <QAbstractEventDispatcher>
@@ -341,8 +341,7 @@ void refuse(Pending* pending, int code, const char* why) {
 } // namespace
 
 void mountVolume(const QByteArray& id, QObject* context, VolumeDone done) {
-    auto* pending = new Pending{context, std::move(done),
-                                QStringLiteral("Не удалось подключить «%1»").arg(nameFor(id))};
+    auto* pending = new Pending{context, std::move(done), failureText(Failed::Mount, nameFor(id))};
     GRef<GVolumeMonitor> gm(monitor());
     GRef<GVolume> volume(findVolume(gm.get(), id));
     if (!volume) return refuse(pending, G_IO_ERROR_NOT_FOUND, "");
@@ -353,8 +352,7 @@ void mountVolume(const QByteArray& id, QObject* context, VolumeDone done) {
 }
 
 void ejectVolume(const QByteArray& id, QObject* context, VolumeDone done) {
-    auto* pending = new Pending{context, std::move(done),
-                                QStringLiteral("Не удалось извлечь «%1»").arg(nameFor(id))};
+    auto* pending = new Pending{context, std::move(done), failureText(Failed::Eject, nameFor(id))};
     GRef<GVolumeMonitor> gm(monitor());
     GRef<GMount> mount(findMount(gm.get(), id));
     GRef<GVolume> volume(mount ? g_mount_get_volume(mount.get()) : findVolume(gm.get(), id));
