@@ -79,7 +79,8 @@ measure() {
     calls0=$(wc -l <"$CALLS")
     pings0=$(wc -l <"$E2E_TMP/pings")
     t0=$(e2e_now_ms)
-    e2e_click "$MAIN" "$(tree_text_x 1)" "$(tree_row_y 3)"
+    # Tree rows: 0 the desktop, 1 "Компьютер", 2 "Корзина", 3 the home folder, 4 the disk.
+    e2e_click "$MAIN" "$(tree_text_x 1)" "$(tree_row_y 4)"
     settled=$(dk_settle_ms "$t0" 1500) || settled=""
     calls=$(($(wc -l <"$CALLS") - calls0))
     kill "$pinger" 2>/dev/null
