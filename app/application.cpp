@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <exception>
 
+namespace app {
+
 QString errorBoxText(const QString& error) {
     QString text = error;
     if (!text.isEmpty() && text.back().unicode() > u'.') text += QLatin1Char('.');
@@ -28,7 +30,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // The interface is Russian whatever the system's language: type names
     // and Qt's own texts follow it. The clock keeps the user's time format.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    formkit::prepareApplication();
+    forms::kit::prepareApplication();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -41,3 +43,5 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     }
     return false;
 }
+
+} // namespace app

@@ -1,6 +1,8 @@
 #pragma once
 #include <QApplication>
 
+namespace app {
+
 // The application object: catches an error escaping any handler, shows it in
 // the error box and lets the event loop go on.
 class Application : public QApplication {
@@ -16,3 +18,5 @@ QString errorBoxText(const QString& error);
 
 // Shows the modal error box (stop icon, caption "Тарвидон").
 void showErrorBox(const QString& error);
+
+} // namespace app

@@ -9,16 +9,16 @@
 #endif
 
 int main(int argc, char** argv) {
-    const QByteArray platform = chooseQtPlatform(currentDisplayEnvironment());
+    const QByteArray platform = app::chooseQtPlatform(app::currentDisplayEnvironment());
     if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
     int code = 0;
     {
-        Application app(argc, argv);
+        app::Application application(argc, argv);
         // The programs the user opens from here make their own choice.
         if (!platform.isEmpty()) qunsetenv("QT_QPA_PLATFORM");
-        WindowSet windows;
+        app::WindowSet windows;
         windows.showMain();
-        code = app.exec();
+        code = application.exec();
     } // the windows, then the application object: nothing there waits for a job
     // Jobs may still be stuck in calls to a disk that does not answer, and
     // nothing may wait for them: the process ends here, without the exit

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace app {
+
 DisplayEnvironment currentDisplayEnvironment() {
     return {qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"),
             qgetenv("XDG_SESSION_TYPE")};
@@ -13,3 +15,5 @@ QByteArray chooseQtPlatform(const DisplayEnvironment& env) {
     if (!wayland) return {};
     return env.display.isEmpty() ? QByteArray("wayland") : QByteArray("xcb");
 }
+
+} // namespace app

@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
 
+namespace app {
+
 // What the environment says about the displays the program could use.
 struct DisplayEnvironment {
     QByteArray qpaPlatform;    // QT_QPA_PLATFORM, the user's own choice
@@ -17,3 +19,5 @@ DisplayEnvironment currentDisplayEnvironment();
 // without gets "wayland", where those go without. A platform the user set
 // always stands.
 QByteArray chooseQtPlatform(const DisplayEnvironment& env);
+
+} // namespace app

@@ -15,31 +15,33 @@
 #include <QGuiApplication>
 #include <xcb/xcb.h>
 
+namespace app {
+
 WindowSet::WindowSet() {
-    FormSet& f = forms();
-    splash_ = std::make_unique<TSplashForm>();
+    forms::FormSet& f = forms::windows();
+    splash_ = std::make_unique<forms::TSplashForm>();
     f.SplashForm = splash_.get();
     // The splash destroys itself when it hands over to the main window.
     QObject::connect(splash_.get(), &QObject::destroyed, [this] { (void)splash_.release(); });
-    korvane_ = std::make_unique<TKorvane>();
+    korvane_ = std::make_unique<forms::TKorvane>();
     f.Korvane = korvane_.get();
     // Stay-on-top windows are transient for the main window.
     QWidget* owner = korvane_.get();
-    copy_ = std::make_unique<TCopyForm>(owner);
+    copy_ = std::make_unique<forms::TCopyForm>(owner);
     f.CopyForm = copy_.get();
-    move_ = std::make_unique<TMoveForm>(owner);
+    move_ = std::make_unique<forms::TMoveForm>(owner);
     f.MoveForm = move_.get();
-    delete_ = std::make_unique<TDelForm>(owner);
+    delete_ = std::make_unique<forms::TDelForm>(owner);
     f.DelForm = delete_.get();
-    quit_ = std::make_unique<TQuitForm>(owner);
+    quit_ = std::make_unique<forms::TQuitForm>(owner);
     f.QuitForm = quit_.get();
-    about_ = std::make_unique<TAboutForm>(owner);
+    about_ = std::make_unique<forms::TAboutForm>(owner);
     f.AboutForm = about_.get();
-    copyA_ = std::make_unique<TCopy_A>(owner);
+    copyA_ = std::make_unique<forms::TCopy_A>(owner);
     f.Copy_A = copyA_.get();
-    moveA_ = std::make_unique<TMove_A>(owner);
+    moveA_ = std::make_unique<forms::TMove_A>(owner);
     f.Move_A = moveA_.get();
-    delA_ = std::make_unique<TDel_A>(owner);
+    delA_ = std::make_unique<forms::TDel_A>(owner);
     f.Del_A = delA_.get();
 }
 
@@ -55,7 +57,7 @@ WindowSet::~WindowSet() {
     copy_.reset();
     korvane_.reset();
     splash_.reset();
-    forms() = FormSet{};
+    forms::windows() = forms::FormSet{};
 }
 
 void WindowSet::showMain() {
@@ -67,3 +69,5 @@ void WindowSet::showMain() {
     if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
         if (xcb_connection_t* connection = x11->connection()) xcb_flush(connection);
 }
+
+} // namespace app

@@ -3,6 +3,8 @@
 
 #include "forms/formset.h" // the ten window classes
 
+namespace app {
+
 // Owns the ten windows from start-up to exit. They are created in a fixed
 // order, all hidden, and destroyed in the reverse order without any close
 // query or close handler being run.
@@ -18,14 +20,16 @@ public:
 
 private:
     // Declaration order is creation order; members are destroyed in reverse.
-    std::unique_ptr<TSplashForm> splash_;
-    std::unique_ptr<TKorvane> korvane_;
-    std::unique_ptr<TCopyForm> copy_;
-    std::unique_ptr<TMoveForm> move_;
-    std::unique_ptr<TDelForm> delete_;
-    std::unique_ptr<TQuitForm> quit_;
-    std::unique_ptr<TAboutForm> about_;
-    std::unique_ptr<TCopy_A> copyA_;
-    std::unique_ptr<TMove_A> moveA_;
-    std::unique_ptr<TDel_A> delA_;
+    std::unique_ptr<forms::TSplashForm> splash_;
+    std::unique_ptr<forms::TKorvane> korvane_;
+    std::unique_ptr<forms::TCopyForm> copy_;
+    std::unique_ptr<forms::TMoveForm> move_;
+    std::unique_ptr<forms::TDelForm> delete_;
+    std::unique_ptr<forms::TQuitForm> quit_;
+    std::unique_ptr<forms::TAboutForm> about_;
+    std::unique_ptr<forms::TCopy_A> copyA_;
+    std::unique_ptr<forms::TMove_A> moveA_;
+    std::unique_ptr<forms::TDel_A> delA_;
 };
+
+} // namespace app

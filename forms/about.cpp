@@ -3,6 +3,8 @@
 #include "forms/formkit.h"
 #include "look/pictures.h"
 
+namespace forms {
+
 TAboutForm::TAboutForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("О программе"));
@@ -10,17 +12,19 @@ TAboutForm::TAboutForm(QWidget* parent) : QWidget(parent) {
     look::applyFrame(
         this,
         {look::Frame::Dialog, QSize(430, 188), true, false, palette().color(QPalette::Button), {}});
-    BKGRNDImage = formkit::background(this);
-    Label1 = formkit::label(this, {64, 24}, QStringLiteral("Тарвидон"), look::TextStyle::BigTitle);
-    Image1 = formkit::picture(this, {8, 24, 48, 48}, look::emblem());
-    OkAbout = formkit::button(this, {368, 160, 57, 22}, QStringLiteral("Ok"));
-    Label2 = formkit::label(this, {136, 112},
-                            QStringLiteral("© 2026 Разработчики Тарвидона. Все права защищены."),
-                            look::TextStyle::Body);
-    formkit::describe(OkAbout, {}, QStringLiteral("Закрыть окно"));
+    BKGRNDImage = kit::background(this);
+    Label1 = kit::label(this, {64, 24}, QStringLiteral("Тарвидон"), look::TextStyle::BigTitle);
+    Image1 = kit::picture(this, {8, 24, 48, 48}, look::emblem());
+    OkAbout = kit::button(this, {368, 160, 57, 22}, QStringLiteral("Ok"));
+    Label2 = kit::label(this, {136, 112},
+                        QStringLiteral("© 2026 Разработчики Тарвидона. Все права защищены."),
+                        look::TextStyle::Body);
+    kit::describe(OkAbout, {}, QStringLiteral("Закрыть окно"));
     connect(OkAbout, &FlatButton::clicked, this, &TAboutForm::OkAboutClick);
 }
 
 void TAboutForm::OkAboutClick() {
     hide();
 }
+
+} // namespace forms

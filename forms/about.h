@@ -5,6 +5,8 @@ class FlatButton;
 class Label;
 class QLabel;
 
+namespace forms {
+
 class TAboutForm : public QWidget {
     Q_OBJECT
 public:
@@ -18,3 +20,5 @@ public:
 
     void OkAboutClick();
 };
+
+} // namespace forms

@@ -4,6 +4,8 @@
 
 #include <QCloseEvent>
 
+namespace forms {
+
 TCopy_A::TCopy_A(QWidget* parent) : QWidget(parent) {
     progress::build(this,
                     {"Copy_A", QStringLiteral("Копирование"), QSize(302, 98),
@@ -17,3 +19,5 @@ TCopy_A::TCopy_A(QWidget* parent) : QWidget(parent) {
 void TCopy_A::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
+
+} // namespace forms

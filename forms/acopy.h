@@ -5,6 +5,8 @@ class Animation;
 class Label;
 class ProgressBar;
 
+namespace forms {
+
 class TCopy_A : public QWidget {
     Q_OBJECT
 public:
@@ -18,3 +20,5 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 };
+
+} // namespace forms

@@ -4,6 +4,8 @@
 
 #include <QCloseEvent>
 
+namespace forms {
+
 TDel_A::TDel_A(QWidget* parent) : QWidget(parent) {
     progress::build(this,
                     {"Del_A", QStringLiteral("Удаление"), QSize(358, 104),
@@ -17,3 +19,5 @@ TDel_A::TDel_A(QWidget* parent) : QWidget(parent) {
 void TDel_A::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
+
+} // namespace forms

@@ -4,6 +4,8 @@
 
 #include <QCloseEvent>
 
+namespace forms {
+
 TMove_A::TMove_A(QWidget* parent) : QWidget(parent) {
     progress::build(this,
                     {"Move_A", QStringLiteral("Перемещение"), QSize(303, 98),
@@ -17,3 +19,5 @@ TMove_A::TMove_A(QWidget* parent) : QWidget(parent) {
 void TMove_A::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
+
+} // namespace forms

@@ -2,6 +2,8 @@
 
 #include "controls/flatbutton.h"
 
+namespace forms {
+
 TCopyForm::TCopyForm(QWidget* parent) : QWidget(parent) {
     const transfer::Controls c = transfer::build(this, transfer::Kind::Copy);
     BKGRNDImage = c.background;
@@ -20,3 +22,5 @@ void TCopyForm::OkCClick() {
 void TCopyForm::CancelCClick() {
     hide();
 }
+
+} // namespace forms

@@ -14,18 +14,20 @@
 #include <memory>
 #include <stdexcept>
 
+namespace forms {
+
 TDelForm::TDelForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DelForm"));
     setWindowTitle(QStringLiteral("Удаление файла"));
     setWindowIcon(look::programIcon());
     look::applyFrame(this, {look::Frame::Dialog, QSize(377, 138), true, false, Qt::black, {}});
-    BKGRNDImage = formkit::background(this);
-    lblD = formkit::label(this, {8, 8}, QStringLiteral("lblD"), look::TextStyle::Prompt);
+    BKGRNDImage = kit::background(this);
+    lblD = kit::label(this, {8, 8}, QStringLiteral("lblD"), look::TextStyle::Prompt);
     lblD->setWordWrap(true);
-    YesD = formkit::button(this, {104, 96, 73, 22}, QStringLiteral("Да"));
-    NoD = formkit::button(this, {184, 96, 73, 22}, QStringLiteral("Нет"));
-    formkit::describe(YesD, {}, QStringLiteral("Удалить файл"));
-    formkit::describe(NoD, {}, QStringLiteral("Закрыть окно, ничего не удаляя"));
+    YesD = kit::button(this, {104, 96, 73, 22}, QStringLiteral("Да"));
+    NoD = kit::button(this, {184, 96, 73, 22}, QStringLiteral("Нет"));
+    kit::describe(YesD, {}, QStringLiteral("Удалить файл"));
+    kit::describe(NoD, {}, QStringLiteral("Закрыть окно, ничего не удаляя"));
     connect(YesD, &FlatButton::clicked, this, &TDelForm::YesDClick);
     connect(NoD, &FlatButton::clicked, this, &TDelForm::NoDClick);
 }
@@ -49,7 +51,7 @@ void TDelForm::YesDClick() {
     NoD->setEnabled(true);
     repaint();
     hide();
-    forms().Korvane->setActionsEnabled(false);
+    windows().Korvane->setActionsEnabled(false);
     if (end != progress::End::Left && !*result && result->error != ECANCELED)
         throw std::runtime_error(failures::deleteText(path, result->error).toStdString());
 }
@@ -57,3 +59,5 @@ void TDelForm::YesDClick() {
 void TDelForm::NoDClick() {
     hide();
 }
+
+} // namespace forms

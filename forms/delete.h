@@ -5,6 +5,8 @@
 class FlatButton;
 class Label;
 
+namespace forms {
+
 class TDelForm : public QWidget {
     Q_OBJECT
 public:
@@ -21,3 +23,5 @@ public:
     void YesDClick();
     void NoDClick();
 };
+
+} // namespace forms

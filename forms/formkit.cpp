@@ -5,7 +5,9 @@
 #include "look/pictures.h"
 #include "look/styles.h"
 
-namespace formkit {
+namespace forms {
+
+namespace kit {
 
 void prepareApplication() {
     // The thread that runs the windows never waits on a disk.
@@ -50,4 +52,6 @@ void describe(QWidget* control, const QString& name, const QString& description)
     control->setAccessibleDescription(description);
 }
 
-} // namespace formkit
+} // namespace kit
+
+} // namespace forms

@@ -8,7 +8,9 @@
 
 class QWidget;
 
-namespace formkit {
+namespace forms {
+
+namespace kit {
 
 // What every window shares, set up once on the application object before any
 // window exists: the look and what screen readers are told.
@@ -27,4 +29,6 @@ FlatButton* button(QWidget* form, QRect geometry, const QString& caption);
 // What a screen reader says of a control: its name and what it is for.
 void describe(QWidget* control, const QString& name, const QString& description = {});
 
-} // namespace formkit
+} // namespace kit
+
+} // namespace forms

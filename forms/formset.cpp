@@ -13,7 +13,9 @@
 
 #include <QCoreApplication>
 
-FormSet& forms() {
+namespace forms {
+
+FormSet& windows() {
     static FormSet set;
     return set;
 }
@@ -34,3 +36,5 @@ void requestTermination() {
     // quit() would first ask every window to close, and the main window refuses.
     QCoreApplication::exit(0);
 }
+
+} // namespace forms

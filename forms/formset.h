@@ -2,6 +2,9 @@
 #include <QString>
 
 class QWidget;
+
+namespace forms {
+
 class TSplashForm;
 class TKorvane;
 class TCopyForm;
@@ -32,7 +35,9 @@ struct FormSet {
     QWidget* byName(const QString& formName) const;
 };
 
-FormSet& forms();
+FormSet& windows();
 
 // Ends the event loop after the current handler; no window is asked to close.
 void requestTermination();
+
+} // namespace forms

@@ -27,6 +27,8 @@
 #include <QSessionManager>
 #include <QTimer>
 
+namespace forms {
+
 namespace {
 constexpr QSize kClient(792, 566);
 }
@@ -50,24 +52,24 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
     anchors_ = new Anchors(this, kClient);
     using A = Anchors;
 
-    BKGRNDImage = formkit::background(this);
+    BKGRNDImage = kit::background(this);
     const QPixmap icon32 = look::programIcon().pixmap(32, 32);
-    Image2 = formkit::picture(this, {4, 1, 32, 32}, icon32);
-    Image3 = formkit::picture(this, {4, 531, 32, 32}, icon32);
+    Image2 = kit::picture(this, {4, 1, 32, 32}, icon32);
+    Image3 = kit::picture(this, {4, 531, 32, 32}, icon32);
     anchors_->add(Image3, A::Left | A::Bottom);
-    Image4 = formkit::picture(this, {752, 528, 32, 32}, icon32);
+    Image4 = kit::picture(this, {752, 528, 32, 32}, icon32);
     anchors_->add(Image4, A::Right | A::Bottom);
-    Label1 = formkit::label(this, {39, 0}, QStringLiteral("Тарвидон"), look::TextStyle::MainTitle);
-    Label4 = formkit::label(this, {47, 535}, QStringLiteral("Label4"), look::TextStyle::Clock);
+    Label1 = kit::label(this, {39, 0}, QStringLiteral("Тарвидон"), look::TextStyle::MainTitle);
+    Label4 = kit::label(this, {47, 535}, QStringLiteral("Label4"), look::TextStyle::Clock);
     anchors_->add(Label4, A::Left | A::Bottom);
-    Image19 = formkit::picture(this, {752, 0, 32, 32}, icon32);
+    Image19 = kit::picture(this, {752, 0, 32, 32}, icon32);
     anchors_->add(Image19, A::Top | A::Right);
-    Label6 = formkit::label(this, {558, 531}, QStringLiteral("© Тарвидон, 2026"),
-                            look::TextStyle::Prompt);
+    Label6 =
+        kit::label(this, {558, 531}, QStringLiteral("© Тарвидон, 2026"), look::TextStyle::Prompt);
     anchors_->add(Label6, A::Right | A::Bottom);
-    Image75 = formkit::picture(this, {0, 704, 128, 128}, {});
-    Image76 = formkit::picture(this, {0, 816, 128, 128}, {});
-    Image77 = formkit::picture(this, {400, 928, 128, 128}, {});
+    Image75 = kit::picture(this, {0, 704, 128, 128}, {});
+    Image76 = kit::picture(this, {0, 816, 128, 128}, {});
+    Image77 = kit::picture(this, {400, 928, 128, 128}, {});
     for (QLabel* image : {Image75, Image76, Image77})
         anchors_->add(image, A::Top | A::Right);
     // Below the window's first size: decoded once the splash is up.
@@ -76,7 +78,7 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
         for (QLabel* image : {Image75, Image76, Image77})
             image->setPixmap(large);
     });
-    RLab = formkit::label(this, {329, 3}, QStringLiteral("®"), look::TextStyle::Trademark);
+    RLab = kit::label(this, {329, 3}, QStringLiteral("®"), look::TextStyle::Trademark);
 
     Dirs = new ShellTree(this);
     Dirs->setGeometry(32, 64, 225, 440);
@@ -95,36 +97,36 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
     const QString selector = QStringLiteral("Выбор папки");
     for (QWidget* w :
          std::initializer_list<QWidget*>{Drives, Drives->view(), Drives->view()->parentWidget()})
-        formkit::describe(w, selector,
-                          QStringLiteral("Текущая папка; в списке рабочий стол, диски "
-                                         "и папки до текущей"));
-    formkit::describe(Dirs, QStringLiteral("Дерево папок"),
-                      QStringLiteral("Выбранная папка показывается в списке файлов"));
+        kit::describe(w, selector,
+                      QStringLiteral("Текущая папка; в списке рабочий стол, диски "
+                                     "и папки до текущей"));
+    kit::describe(Dirs, QStringLiteral("Дерево папок"),
+                  QStringLiteral("Выбранная папка показывается в списке файлов"));
     // The table, made later, is named as the list.
     for (QWidget* w : std::initializer_list<QWidget*>{Files, Files->listView()})
-        formkit::describe(w, QStringLiteral("Список файлов"),
-                          QStringLiteral("Файлы текущей папки; выбранный файл можно "
-                                         "скопировать, переместить или удалить"));
+        kit::describe(w, QStringLiteral("Список файлов"),
+                      QStringLiteral("Файлы текущей папки; выбранный файл можно "
+                                     "скопировать, переместить или удалить"));
     connect(Files, &ShellList::change, this, &TKorvane::FilesChange);
 
-    CopyIn = formkit::button(this, {649, 88, 142, 22}, QStringLiteral("Копировать в..."));
-    MoveIn = formkit::button(this, {650, 128, 141, 22}, QStringLiteral("Переместить в..."));
-    Del = formkit::button(this, {651, 168, 140, 22}, QStringLiteral("Удалить"));
-    SpeedButton1 = formkit::button(this, {648, 442, 143, 22}, QStringLiteral("О программе..."));
-    Quit = formkit::button(this, {650, 482, 141, 22}, QStringLiteral("Выход"));
-    RefreshDir = formkit::button(this, {31, 506, 129, 22}, QStringLiteral("Обновить папку"));
+    CopyIn = kit::button(this, {649, 88, 142, 22}, QStringLiteral("Копировать в..."));
+    MoveIn = kit::button(this, {650, 128, 141, 22}, QStringLiteral("Переместить в..."));
+    Del = kit::button(this, {651, 168, 140, 22}, QStringLiteral("Удалить"));
+    SpeedButton1 = kit::button(this, {648, 442, 143, 22}, QStringLiteral("О программе..."));
+    Quit = kit::button(this, {650, 482, 141, 22}, QStringLiteral("Выход"));
+    RefreshDir = kit::button(this, {31, 506, 129, 22}, QStringLiteral("Обновить папку"));
     for (FlatButton* b : {CopyIn, MoveIn, Del})
         anchors_->add(b, A::Top | A::Right);
     for (FlatButton* b : {SpeedButton1, Quit})
         anchors_->add(b, A::Right | A::Bottom);
     anchors_->add(RefreshDir, A::Left | A::Bottom);
-    formkit::describe(CopyIn, {}, QStringLiteral("Копировать выбранный файл в другую папку"));
-    formkit::describe(MoveIn, {}, QStringLiteral("Переместить выбранный файл в другую папку"));
-    formkit::describe(Del, {}, QStringLiteral("Удалить выбранный файл"));
-    formkit::describe(SpeedButton1, {}, QStringLiteral("Сведения о программе"));
-    formkit::describe(Quit, {}, QStringLiteral("Выйти из программы"));
-    formkit::describe(RefreshDir, {},
-                      QStringLiteral("Заново прочитать папки внутри выбранной в дереве папки"));
+    kit::describe(CopyIn, {}, QStringLiteral("Копировать выбранный файл в другую папку"));
+    kit::describe(MoveIn, {}, QStringLiteral("Переместить выбранный файл в другую папку"));
+    kit::describe(Del, {}, QStringLiteral("Удалить выбранный файл"));
+    kit::describe(SpeedButton1, {}, QStringLiteral("Сведения о программе"));
+    kit::describe(Quit, {}, QStringLiteral("Выйти из программы"));
+    kit::describe(RefreshDir, {},
+                  QStringLiteral("Заново прочитать папки внутри выбранной в дереве папки"));
     setActionsEnabled(false);
     connect(CopyIn, &FlatButton::clicked, this, &TKorvane::CopyInClick);
     connect(MoveIn, &FlatButton::clicked, this, &TKorvane::MoveInClick);
@@ -222,13 +224,13 @@ void TKorvane::Timer1Timer() {
 }
 
 void TKorvane::CopyInClick() {
-    forms().CopyForm->show();
+    windows().CopyForm->show();
 }
 void TKorvane::MoveInClick() {
-    forms().MoveForm->show();
+    windows().MoveForm->show();
 }
 void TKorvane::SpeedButton1Click() {
-    forms().AboutForm->show();
+    windows().AboutForm->show();
 }
 void TKorvane::QuitClick() {
     openQuit();
@@ -240,13 +242,13 @@ void TKorvane::FilesChange() {
 
 void TKorvane::DelClick() {
     if (Files->selectedIndex() == -1) return;
-    TDelForm* d = forms().DelForm;
+    TDelForm* d = windows().DelForm;
     d->show();
     d->lblD->setWrapWidth(361);
     d->path = Files->itemPath(Files->selectedIndex());
     d->lblD->setText(QStringLiteral("Вы хотите удалить файл ") + displayName(d->path) +
                      QLatin1Char('?'));
-    formkit::describe(d, {}, d->lblD->text());
+    kit::describe(d, {}, d->lblD->text());
 }
 
 void TKorvane::RefreshDirClick() {
@@ -284,7 +286,7 @@ void TKorvane::FormCloseQuery() {
 }
 
 void TKorvane::openQuit() {
-    TQuitForm* q = forms().QuitForm;
+    TQuitForm* q = windows().QuitForm;
     q->show();
     q->QLab->setText(quitCountdownText(30));
     // Enabling a running timer would restart its current second.
@@ -296,3 +298,5 @@ void TKorvane::closeEvent(QCloseEvent* event) {
     event->ignore();
     FormCloseQuery();
 }
+
+} // namespace forms

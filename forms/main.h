@@ -15,6 +15,8 @@ class QRadioButton;
 class QTime;
 class QTimer;
 
+namespace forms {
+
 class TKorvane : public QWidget {
     Q_OBJECT
 public:
@@ -85,3 +87,5 @@ private:
 
 // The clock's text for a time: the user's time format with seconds, no zone.
 QString clockText(const QTime& time);
+
+} // namespace forms

@@ -2,6 +2,8 @@
 
 #include "controls/flatbutton.h"
 
+namespace forms {
+
 TMoveForm::TMoveForm(QWidget* parent) : QWidget(parent) {
     const transfer::Controls c = transfer::build(this, transfer::Kind::Move);
     BKGRNDImage = c.background;
@@ -20,3 +22,5 @@ void TMoveForm::OkMClick() {
 void TMoveForm::CancelMClick() {
     hide();
 }
+
+} // namespace forms

@@ -1,6 +1,8 @@
 #pragma once
 #include "forms/transfer.h"
 
+namespace forms {
+
 class TMoveForm : public QWidget {
     Q_OBJECT
 public:
@@ -15,3 +17,5 @@ public:
     void OkMClick();
     void CancelMClick();
 };
+
+} // namespace forms

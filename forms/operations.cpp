@@ -1,5 +1,7 @@
 #include "forms/operations.h"
 
+namespace forms {
+
 fileops::Seam& operationSeam() {
     static fileops::Seam seam;
     return seam;
@@ -10,3 +12,5 @@ fileops::Options dialogOptions() {
     options.seam = &operationSeam();
     return options;
 }
+
+} // namespace forms

@@ -4,6 +4,10 @@
 // mid-operation.
 #include "fileops/fileops.h"
 
+namespace forms {
+
 fileops::Seam& operationSeam();
 
 fileops::Options dialogOptions();
+
+} // namespace forms

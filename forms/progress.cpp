@@ -16,6 +16,8 @@
 
 #include <atomic>
 
+namespace forms {
+
 namespace progress {
 
 namespace {
@@ -96,29 +98,29 @@ void buildFigures(QWidget* window, const QString& barName, Label*& text, Progres
     const QWidget* label = window->findChild<Label*>();
     const QWidget* clip = window->findChild<Animation*>();
     const QRect under = clip->geometry();
-    text = formkit::label(window, {under.left(), under.bottom() + 1 + FiguresGap}, QString(),
-                          look::TextStyle::Body);
+    text = kit::label(window, {under.left(), under.bottom() + 1 + FiguresGap}, QString(),
+                      look::TextStyle::Body);
     text->setBackground(Qt::black);
     text->hide();
-    formkit::describe(text, QStringLiteral("Сделано и осталось"));
+    kit::describe(text, QStringLiteral("Сделано и осталось"));
     bar = new ProgressBar(window);
     bar->setGeometry(BarLeft, label->y() + BarDrop, under.right() + 1 - BarLeft, BarHeight);
     bar->hide();
-    formkit::describe(bar, barName);
+    kit::describe(bar, barName);
 }
 
 Window copyWindow() {
-    TCopy_A* w = forms().Copy_A;
+    TCopy_A* w = windows().Copy_A;
     return {w, w->CopyAn, w->Label2, w->CopyBar};
 }
 
 Window moveWindow() {
-    TMove_A* w = forms().Move_A;
+    TMove_A* w = windows().Move_A;
     return {w, w->MoveAn, w->Label2, w->MoveBar};
 }
 
 Window deleteWindow() {
-    TDel_A* w = forms().Del_A;
+    TDel_A* w = windows().Del_A;
     return {w, w->DelAn, w->Label2, w->DelBar};
 }
 
@@ -158,3 +160,5 @@ End runShown(const Window& w, QWidget* owner, const QByteArray& where, fileops::
 }
 
 } // namespace progress
+
+} // namespace forms

@@ -13,6 +13,8 @@ class Animation;
 class Label;
 class ProgressBar;
 
+namespace forms {
+
 namespace progress {
 
 struct Layout {
@@ -67,3 +69,5 @@ End runShown(const Window& w, QWidget* owner, const QByteArray& where, fileops::
              std::function<void(const fileops::Options&)> op, Painted painted = Painted::AtOnce);
 
 } // namespace progress
+
+} // namespace forms

@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+namespace forms {
+
 std::int32_t QuitCountdown = 0;
 
 QString quitCountdownText(std::int32_t seconds) {
@@ -18,15 +20,15 @@ TQuitForm::TQuitForm(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Выход"));
     setWindowIcon(look::programIcon());
     look::applyFrame(this, {look::Frame::Dialog, QSize(379, 137), true, false, Qt::black, {}});
-    BKGRNDImage = formkit::background(this);
-    Label1 = formkit::label(this, {40, 16}, QStringLiteral("Вы действительно хотите выйти?"),
-                            look::TextStyle::Question);
-    YesQ = formkit::button(this, {112, 104, 73, 22}, QStringLiteral("Да"));
-    NoQ = formkit::button(this, {192, 104, 73, 22}, QStringLiteral("Нет"));
-    QLab = formkit::label(this, {48, 64}, quitCountdownText(30), look::TextStyle::Body);
-    formkit::describe(this, {}, Label1->text());
-    formkit::describe(YesQ, {}, QStringLiteral("Выйти из программы"));
-    formkit::describe(NoQ, {}, QStringLiteral("Остаться в программе"));
+    BKGRNDImage = kit::background(this);
+    Label1 = kit::label(this, {40, 16}, QStringLiteral("Вы действительно хотите выйти?"),
+                        look::TextStyle::Question);
+    YesQ = kit::button(this, {112, 104, 73, 22}, QStringLiteral("Да"));
+    NoQ = kit::button(this, {192, 104, 73, 22}, QStringLiteral("Нет"));
+    QLab = kit::label(this, {48, 64}, quitCountdownText(30), look::TextStyle::Body);
+    kit::describe(this, {}, Label1->text());
+    kit::describe(YesQ, {}, QStringLiteral("Выйти из программы"));
+    kit::describe(NoQ, {}, QStringLiteral("Остаться в программе"));
     QTimer = new ::QTimer(this);
     QTimer->setInterval(1000);
     connect(QTimer, &::QTimer::timeout, this, &TQuitForm::QTimerTimer);
@@ -59,3 +61,5 @@ void TQuitForm::QTimerTimer() {
         --QuitCountdown;
     QLab->setText(quitCountdownText(QuitCountdown));
 }
+
+} // namespace forms

@@ -6,6 +6,8 @@ class FlatButton;
 class Label;
 class QTimer;
 
+namespace forms {
+
 class TQuitForm : public QWidget {
     Q_OBJECT
 public:
@@ -34,3 +36,5 @@ extern std::int32_t QuitCountdown;
 
 // "Автоматический выход будет произведен через N секунд"
 QString quitCountdownText(std::int32_t seconds);
+
+} // namespace forms

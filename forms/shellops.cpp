@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+namespace forms {
+
 namespace {
 
 // The shell's commands run like the dialogs' operations: in the progress
@@ -18,8 +20,7 @@ bool runShown(QWidget* window, ShellCommands::Work work, const QByteArray& where
     const progress::Window shown = work == Work::Copy   ? progress::copyWindow()
                                    : work == Work::Move ? progress::moveWindow()
                                                         : progress::deleteWindow();
-    return progress::runShown(shown, window, where, dialogOptions(), op) !=
-           progress::End::Left;
+    return progress::runShown(shown, window, where, dialogOptions(), op) != progress::End::Left;
 }
 
 } // namespace
@@ -37,3 +38,5 @@ ShellCommands* attachShellCommands(QWidget* window, ShellList* list,
         bindings->attach(tree);
     return commands;
 }
+
+} // namespace forms

@@ -8,6 +8,10 @@ class ShellCommands;
 class ShellList;
 class ShellTree;
 
+namespace forms {
+
 // Owned by `window`; `list` may be null (the dialogs have only a tree).
 ShellCommands* attachShellCommands(QWidget* window, ShellList* list,
                                    std::initializer_list<ShellTree*> trees);
+
+} // namespace forms

@@ -8,6 +8,8 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+namespace forms {
+
 std::int32_t SplashCountdown = 0;
 
 TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent) {
@@ -17,12 +19,12 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent) {
     look::applyFrame(
         this,
         {look::Frame::None, QSize(427, 102), true, true, palette().color(QPalette::Button), {}});
-    BKGRNDImage = formkit::background(this);
-    Label1 = formkit::label(this, {64, 24}, QStringLiteral("Тарвидон"), look::TextStyle::BigTitle);
-    Label2 = formkit::label(this, {200, 80}, QStringLiteral("Загрузка..."), look::TextStyle::Body);
-    Image1 = formkit::picture(this, {8, 24, 48, 48}, look::emblem());
+    BKGRNDImage = kit::background(this);
+    Label1 = kit::label(this, {64, 24}, QStringLiteral("Тарвидон"), look::TextStyle::BigTitle);
+    Label2 = kit::label(this, {200, 80}, QStringLiteral("Загрузка..."), look::TextStyle::Body);
+    Image1 = kit::picture(this, {8, 24, 48, 48}, look::emblem());
     // The caption stays the form's name; a screen reader hears the program's.
-    formkit::describe(this, QStringLiteral("Тарвидон"), Label2->text());
+    kit::describe(this, QStringLiteral("Тарвидон"), Label2->text());
 
     STimer = new QTimer(this);
     STimer->setInterval(1000);
@@ -47,8 +49,8 @@ void TSplashForm::STimerTimer() {
     STimer->stop();
     hide();
     deleteLater(); // the window set lets go of it when it is destroyed
-    forms().SplashForm = nullptr;
-    forms().Korvane->show();
+    windows().SplashForm = nullptr;
+    windows().Korvane->show();
 }
 
 void TSplashForm::closeEvent(QCloseEvent* event) {
@@ -56,3 +58,5 @@ void TSplashForm::closeEvent(QCloseEvent* event) {
     event->accept();
     requestTermination();
 }
+
+} // namespace forms

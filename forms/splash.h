@@ -6,6 +6,8 @@ class Label;
 class QLabel;
 class QTimer;
 
+namespace forms {
+
 class TSplashForm : public QWidget {
     Q_OBJECT
 public:
@@ -26,3 +28,5 @@ protected:
 
 // The splash countdown (ticks left before the main window is shown).
 extern std::int32_t SplashCountdown;
+
+} // namespace forms

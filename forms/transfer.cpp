@@ -16,6 +16,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace forms {
+
 namespace transfer {
 
 namespace {
@@ -61,24 +63,24 @@ Controls build(QWidget* dialog, Kind kind) {
     dialog->setWindowIcon(look::programIcon());
     look::applyFrame(dialog, {look::Frame::Dialog, t.client, true, false, Qt::black, {}});
     Controls c;
-    c.background = formkit::background(dialog);
-    c.prompt = formkit::label(dialog, t.promptPos, t.idle, look::TextStyle::Prompt);
-    c.ok = formkit::button(dialog, {304, 184, 73, 22}, QStringLiteral("Ok"));
-    c.cancel = formkit::button(dialog, {304, 212, 73, 22}, QStringLiteral("Отмена"));
+    c.background = kit::background(dialog);
+    c.prompt = kit::label(dialog, t.promptPos, t.idle, look::TextStyle::Prompt);
+    c.ok = kit::button(dialog, {304, 184, 73, 22}, QStringLiteral("Ok"));
+    c.cancel = kit::button(dialog, {304, 212, 73, 22}, QStringLiteral("Отмена"));
     c.tree = new ShellTree(dialog);
     c.tree->setGeometry(48, 40, 249, 193);
     c.tree->setWatching(false);
     attachShellCommands(dialog, nullptr, {c.tree});
     look::apply(c.tree, look::TextStyle::SystemText);
-    formkit::describe(dialog, {}, t.idle);
-    formkit::describe(c.ok, {}, t.ok);
-    formkit::describe(c.cancel, {}, t.cancel);
-    formkit::describe(c.tree, QStringLiteral("Дерево папок"), t.tree);
+    kit::describe(dialog, {}, t.idle);
+    kit::describe(c.ok, {}, t.ok);
+    kit::describe(c.cancel, {}, t.cancel);
+    kit::describe(c.tree, QStringLiteral("Дерево папок"), t.tree);
     return c;
 }
 
 void runOk(QWidget* dialog, const Controls& c, Kind kind) {
-    TKorvane* main = forms().Korvane;
+    TKorvane* main = windows().Korvane;
     ShellList* files = main->Files;
     if (files->selectedIndex() == -1) return;
     const Texts t = textsOf(kind);
@@ -130,3 +132,5 @@ void runOk(QWidget* dialog, const Controls& c, Kind kind) {
 }
 
 } // namespace transfer
+
+} // namespace forms

@@ -8,6 +8,8 @@ class FlatButton;
 class Label;
 class ShellTree;
 
+namespace forms {
+
 namespace transfer {
 
 enum class Kind { Copy, Move };
@@ -28,3 +30,5 @@ Controls build(QWidget* dialog, Kind kind);
 void runOk(QWidget* dialog, const Controls& c, Kind kind);
 
 } // namespace transfer
+
+} // namespace forms

@@ -26,6 +26,9 @@
 #include <utility>
 #include <vector>
 
+using namespace forms;
+using namespace app;
+
 namespace {
 
 using bench::rssMiB;
@@ -62,8 +65,8 @@ int main(int argc, char** argv) {
         folders.push_back(bench::fixture(root, n));
 
     Application app(argc, argv);
-    WindowSet windows;
-    TKorvane* main = forms().Korvane;
+    WindowSet set;
+    TKorvane* main = windows().Korvane;
     main->show();
     const QByteArray desktop = main->Files->currentFolder();
     go(main, desktop);

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace app;
+
 class TestPlatform : public QObject {
     Q_OBJECT
 private slots:
@@ -47,3 +49,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestPlatform)
 #include "tst_platform.moc"
+

@@ -16,6 +16,9 @@
 #include <QTimer>
 #include <stdexcept>
 
+using namespace forms;
+using namespace app;
+
 class TestWindowSet : public QObject {
     Q_OBJECT
     QTemporaryDir home_;
@@ -55,9 +58,10 @@ private slots:
             {"Del_A", "TDel_A", "Удаление", {358, 104}},
         };
         for (const Want& w : want) {
-            QWidget* window = forms().byName(QString::fromLatin1(w.name));
+            QWidget* window = windows().byName(QString::fromLatin1(w.name));
             QVERIFY2(window, w.name);
-            QCOMPARE(window->metaObject()->className(), w.cls);
+            // The forms layer's own classes, by the names of the windows.
+            QCOMPARE(QByteArray(window->metaObject()->className()), "forms::" + QByteArray(w.cls));
             QCOMPARE(window->windowTitle(), QString::fromUtf8(w.caption));
             QCOMPARE(window->size(), w.client);
             QVERIFY2(!window->isVisible(), w.name);
@@ -70,22 +74,22 @@ private slots:
         {
             WindowSet set;
             for (const char* name : {"SplashForm", "Korvane", "QuitForm", "Del_A"}) {
-                QWidget* w = forms().byName(QString::fromLatin1(name));
+                QWidget* w = windows().byName(QString::fromLatin1(name));
                 connect(w, &QObject::destroyed, this, [&gone, name] { gone << name; });
             }
-            forms().Korvane->show();
-            QVERIFY(QTest::qWaitForWindowExposed(forms().Korvane));
+            windows().Korvane->show();
+            QVERIFY(QTest::qWaitForWindowExposed(windows().Korvane));
         }
         QCOMPARE(gone, (QStringList{"Del_A", "QuitForm", "Korvane", "SplashForm"}));
-        QVERIFY(!forms().Korvane);
+        QVERIFY(!windows().Korvane);
     }
 
     void labelsFitTheirTextOnceShown() {
         WindowSet set;
-        forms().Korvane->Label4->setText("12:34:56"); // changed while hidden
+        windows().Korvane->Label4->setText("12:34:56"); // changed while hidden
         for (const char* name : {"SplashForm", "Korvane", "CopyForm", "MoveForm", "DelForm",
                                  "QuitForm", "AboutForm", "Copy_A", "Move_A", "Del_A"}) {
-            QWidget* window = forms().byName(QString::fromLatin1(name));
+            QWidget* window = windows().byName(QString::fromLatin1(name));
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
             for (Label* label : window->findChildren<Label*>()) {
@@ -145,7 +149,7 @@ private slots:
     void errorBoxText() {
         QFETCH(QString, error);
         QFETCH(QString, shown);
-        QCOMPARE(::errorBoxText(error), shown);
+        QCOMPARE(app::errorBoxText(error), shown);
     }
 
     void exceptionInHandlerShowsBoxAndLoopGoesOn() {
@@ -172,7 +176,7 @@ private slots:
 
     void splashHandsOverOnSixthTick() {
         WindowSet set;
-        TSplashForm* splash = forms().SplashForm;
+        TSplashForm* splash = windows().SplashForm;
         QPointer<TSplashForm> alive(splash);
         QCOMPARE(SplashCountdown, 5);
         QVERIFY(splash->STimer->isActive());
@@ -184,20 +188,20 @@ private slots:
             splash->STimerTimer();
             QCOMPARE(SplashCountdown, left);
             QVERIFY(splash->isVisible());
-            QVERIFY(!forms().Korvane->isVisible());
+            QVERIFY(!windows().Korvane->isVisible());
         }
         splash->STimerTimer();
-        QVERIFY(forms().Korvane->isVisible());
+        QVERIFY(windows().Korvane->isVisible());
         QVERIFY(!splash->isVisible());
         QTRY_VERIFY(alive.isNull());
-        QVERIFY(!forms().SplashForm);
-        QVERIFY(!forms().byName("SplashForm"));
+        QVERIFY(!windows().SplashForm);
+        QVERIFY(!windows().byName("SplashForm"));
     }
 
     void clockShowsTimeBeforeMainWindowAppears() {
         WindowSet set;
-        QTRY_VERIFY(forms().Korvane->Label4->text() != "Label4");
-        const QString text = forms().Korvane->Label4->text();
+        QTRY_VERIFY(windows().Korvane->Label4->text() != "Label4");
+        const QString text = windows().Korvane->Label4->text();
         QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(text).hasMatch(),
                  qPrintable(text));
         const int drift =

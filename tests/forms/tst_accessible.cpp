@@ -30,6 +30,9 @@
 #include <QRadioButton>
 #include <QTableView>
 
+using namespace forms;
+using namespace app;
+
 namespace {
 
 QAccessibleInterface* face(QObject* control) {
@@ -41,7 +44,7 @@ QAccessibleInterface* face(QObject* control) {
 class TestAccessible : public QObject {
     Q_OBJECT
     std::unique_ptr<WindowSet> set_;
-    TKorvane* k() { return forms().Korvane; }
+    TKorvane* k() { return windows().Korvane; }
 
 private slots:
     void initTestCase() {
@@ -51,7 +54,7 @@ private slots:
         QTRY_COMPARE(k()->Files->count(), 1);
         k()->Files->setSelectedIndex(0);
         k()->DelClick(); // the delete dialog asks about the selected file
-        forms().DelForm->hide();
+        windows().DelForm->hide();
     }
 
     void controls_data() {
@@ -92,11 +95,11 @@ private slots:
         row("title", m->Label1, A::StaticText, "Тарвидон");
         row("rights notice", m->Label6, A::StaticText, "© Тарвидон, 2026");
 
-        TSplashForm* s = forms().SplashForm;
+        TSplashForm* s = windows().SplashForm;
         row("splash", s, A::Window, "Тарвидон", "Загрузка...");
         row("splash title", s->Label1, A::StaticText, "Тарвидон");
 
-        TCopyForm* c = forms().CopyForm;
+        TCopyForm* c = windows().CopyForm;
         const QString copyPrompt = QStringLiteral("Выберите папку для копирования");
         row("copy dialog", c, A::Dialog, "Копировать файл", copyPrompt);
         row("copy prompt", c->lblC, A::StaticText, copyPrompt);
@@ -104,7 +107,7 @@ private slots:
             "Папка, в которую будет скопирован файл");
         row("copy OK", c->OkC, A::Button, "Ok", "Скопировать файл в выбранную папку");
         row("copy cancel", c->CancelC, A::Button, "Отмена", "Закрыть окно, ничего не копируя");
-        TMoveForm* mv = forms().MoveForm;
+        TMoveForm* mv = windows().MoveForm;
         const QString movePrompt = QStringLiteral("Выберите папку для перемещения");
         row("move dialog", mv, A::Dialog, "Переместить файл", movePrompt);
         row("move prompt", mv->lblM, A::StaticText, movePrompt);
@@ -112,7 +115,7 @@ private slots:
             "Папка, в которую будет перемещён файл");
         row("move OK", mv->OkM, A::Button, "Ok", "Переместить файл в выбранную папку");
 
-        TDelForm* d = forms().DelForm;
+        TDelForm* d = windows().DelForm;
         const QString question =
             "Вы хотите удалить файл " + QString::fromUtf8(fx::desktop()) + "/отчёт.txt?";
         row("delete dialog", d, A::Dialog, "Удаление файла", question);
@@ -120,7 +123,7 @@ private slots:
         row("delete yes", d->YesD, A::Button, "Да", "Удалить файл");
         row("delete no", d->NoD, A::Button, "Нет", "Закрыть окно, ничего не удаляя");
 
-        TQuitForm* q = forms().QuitForm;
+        TQuitForm* q = windows().QuitForm;
         const QString quit = QStringLiteral("Вы действительно хотите выйти?");
         row("quit dialog", q, A::Dialog, "Выход", quit);
         row("quit question", q->Label1, A::StaticText, quit);
@@ -129,20 +132,20 @@ private slots:
         row("quit yes", q->YesQ, A::Button, "Да", "Выйти из программы");
         row("quit no", q->NoQ, A::Button, "Нет", "Остаться в программе");
 
-        TAboutForm* a = forms().AboutForm;
+        TAboutForm* a = windows().AboutForm;
         row("about box", a, A::Dialog, "О программе");
         row("about rights", a->Label2, A::StaticText,
             "© 2026 Разработчики Тарвидона. Все права защищены.");
         row("about OK", a->OkAbout, A::Button, "Ok", "Закрыть окно");
 
-        row("copy progress", forms().Copy_A, A::Window, "Копирование");
-        row("copy progress text", forms().Copy_A->Label1, A::StaticText, "Идет копирование...");
-        row("copy clip", forms().Copy_A->CopyAn, A::Animation, "Копирование файла");
-        row("move progress", forms().Move_A, A::Window, "Перемещение");
-        row("move clip", forms().Move_A->MoveAn, A::Animation, "Перемещение файла");
-        row("delete progress", forms().Del_A, A::Window, "Удаление");
-        row("delete progress text", forms().Del_A->Label1, A::StaticText, "Идет удаление...");
-        row("delete clip", forms().Del_A->DelAn, A::Animation, "Удаление файла");
+        row("copy progress", windows().Copy_A, A::Window, "Копирование");
+        row("copy progress text", windows().Copy_A->Label1, A::StaticText, "Идет копирование...");
+        row("copy clip", windows().Copy_A->CopyAn, A::Animation, "Копирование файла");
+        row("move progress", windows().Move_A, A::Window, "Перемещение");
+        row("move clip", windows().Move_A->MoveAn, A::Animation, "Перемещение файла");
+        row("delete progress", windows().Del_A, A::Window, "Удаление");
+        row("delete progress text", windows().Del_A->Label1, A::StaticText, "Идет удаление...");
+        row("delete clip", windows().Del_A->DelAn, A::Animation, "Удаление файла");
     }
     void controls() {
         QFETCH(QObject*, control);
@@ -278,3 +281,4 @@ private slots:
 
 FX_TEST_MAIN(TestAccessible, Application)
 #include "tst_accessible.moc"
+

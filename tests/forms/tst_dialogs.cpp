@@ -33,6 +33,9 @@
 #include <stdexcept>
 #include <thread>
 
+using namespace forms;
+using namespace app;
+
 namespace {
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -101,7 +104,7 @@ class TestDialogs : public QObject {
     QString desk_;
     std::unique_ptr<WindowSet> set_;
 
-    TKorvane* k() { return forms().Korvane; }
+    TKorvane* k() { return windows().Korvane; }
     int indexOf(const QString& name) {
         for (int i = 0; i < k()->Files->count(); ++i)
             if (k()->Files->itemText(i) == name) return i;
@@ -137,7 +140,7 @@ private slots:
     void copyShowsBusyStateAndWritesTheFile() {
         select("a.txt");
         k()->CopyInClick();
-        TCopyForm* d = forms().CopyForm;
+        TCopyForm* d = windows().CopyForm;
         QVERIFY(d->isVisible());
         d->DirsC->showFolder(QFile::encodeName(desk_ + "/sub"));
         QCOMPARE(d->DirsC->selectedFolderPath(), QFile::encodeName(desk_ + "/sub"));
@@ -148,14 +151,14 @@ private slots:
                 busy.okEnabled = d->OkC->isEnabled();
                 busy.cancelEnabled = d->CancelC->isEnabled();
                 busy.treeVisible = d->DirsC->isVisible();
-                busy.progressVisible = forms().Copy_A->isVisible();
+                busy.progressVisible = windows().Copy_A->isVisible();
                 busy.clockBefore = k()->Label4->text();
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
             onUiThread([&] { busy.clockAfter = k()->Label4->text(); });
         };
         int frames = 0;
-        connect(forms().Copy_A->CopyAn, &Animation::frameChanged, this, [&frames] { ++frames; });
+        connect(windows().Copy_A->CopyAn, &Animation::frameChanged, this, [&frames] { ++frames; });
         k()->setActionsEnabled(true);
         d->OkCClick();
         QCOMPARE(busy.prompt, "Идет копирование...");
@@ -165,7 +168,7 @@ private slots:
         QCOMPARE(busy.clockAfter, busy.clockBefore);                // the clock did not
         // Afterwards: idle again and hidden; the file copied byte for byte.
         QVERIFY(!d->isVisible());
-        QVERIFY(!forms().Copy_A->isVisible());
+        QVERIFY(!windows().Copy_A->isVisible());
         QCOMPARE(d->lblC->text(), "Выберите папку для копирования");
         QVERIFY(d->OkC->isEnabled() && d->CancelC->isEnabled());
         QVERIFY(!d->DirsC->isHidden());
@@ -180,7 +183,7 @@ private slots:
     void moveDisablesActionsUntilTheListRereads() {
         select("b.txt");
         k()->MoveInClick();
-        TMoveForm* d = forms().MoveForm;
+        TMoveForm* d = windows().MoveForm;
         d->DirsM->showFolder(QFile::encodeName(desk_ + "/sub"));
         k()->setActionsEnabled(true);
         d->OkMClick();
@@ -201,9 +204,9 @@ private slots:
         write(desk_ + "/big.bin", data);
         select("big.bin");
         k()->CopyInClick();
-        TCopyForm* d = forms().CopyForm;
+        TCopyForm* d = windows().CopyForm;
         d->DirsC->showFolder(QFile::encodeName(desk_ + "/sub"));
-        TCopy_A* w = forms().Copy_A;
+        TCopy_A* w = windows().Copy_A;
         QList<Look> looks;
         slowChunks([&](int) { looks << lookAt(w->Label2, w->CopyBar); });
         d->OkCClick();
@@ -256,7 +259,7 @@ private slots:
         const QByteArray data(24 * MiB, 'y');
         write(desk_ + "/big.bin", data);
         select("big.bin");
-        QWidget* window = move ? static_cast<QWidget*>(forms().Move_A) : forms().Copy_A;
+        QWidget* window = move ? static_cast<QWidget*>(windows().Move_A) : windows().Copy_A;
         int chunks = 0;
         slowChunks([&](int n) {
             chunks = n;
@@ -266,12 +269,12 @@ private slots:
         try {
             if (move) {
                 k()->MoveInClick();
-                forms().MoveForm->DirsM->showFolder(QFile::encodeName(dest));
-                forms().MoveForm->OkMClick();
+                windows().MoveForm->DirsM->showFolder(QFile::encodeName(dest));
+                windows().MoveForm->OkMClick();
             } else {
                 k()->CopyInClick();
-                forms().CopyForm->DirsC->showFolder(QFile::encodeName(dest));
-                forms().CopyForm->OkCClick();
+                windows().CopyForm->DirsC->showFolder(QFile::encodeName(dest));
+                windows().CopyForm->OkCClick();
             }
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
@@ -281,8 +284,8 @@ private slots:
         QTRY_COMPARE(entriesOf(dest), QStringList()); // its staging goes as it stops
         QCOMPARE(readAll(desk_ + "/big.bin"), data);
         QVERIFY(!window->isVisible());
-        QVERIFY(!forms().CopyForm->isVisible() && !forms().MoveForm->isVisible());
-        TCopyForm* c = forms().CopyForm;
+        QVERIFY(!windows().CopyForm->isVisible() && !windows().MoveForm->isVisible());
+        TCopyForm* c = windows().CopyForm;
         QCOMPARE(c->lblC->text(), "Выберите папку для копирования");
         QVERIFY(c->OkC->isEnabled() && c->CancelC->isEnabled());
     }
@@ -302,9 +305,9 @@ private slots:
         const QString dest = cut ? elsewhere.path() : desk_ + "/sub";
         const QByteArray data(24 * MiB, 'z');
         write(desk_ + "/big.bin", data);
-        QWidget* window = cut ? static_cast<QWidget*>(forms().Move_A) : forms().Copy_A;
-        Label* figures = cut ? forms().Move_A->Label2 : forms().Copy_A->Label2;
-        ProgressBar* bar = cut ? forms().Move_A->MoveBar : forms().Copy_A->CopyBar;
+        QWidget* window = cut ? static_cast<QWidget*>(windows().Move_A) : windows().Copy_A;
+        Label* figures = cut ? windows().Move_A->Label2 : windows().Copy_A->Label2;
+        ProgressBar* bar = cut ? windows().Move_A->MoveBar : windows().Copy_A->CopyBar;
         bool windowShown = false;
         Look seen;
         slowChunks([&](int n) {
@@ -348,7 +351,7 @@ private slots:
         std::thread user([&] {
             for (int i = 0; i < 1000 && disk.held() < 1; ++i)
                 QTest::qSleep(10);
-            onUiThread([] { QTest::keyClick(forms().Copy_A, Qt::Key_Escape); });
+            onUiThread([] { QTest::keyClick(windows().Copy_A, Qt::Key_Escape); });
         });
         ShellCommands::copyToClipboard({QFile::encodeName(desk_ + "/big.bin")}, false);
         QElapsedTimer took;
@@ -361,7 +364,7 @@ private slots:
         }
         user.join();
         QCOMPARE(error, QString());
-        QVERIFY(!forms().Copy_A->isVisible());
+        QVERIFY(!windows().Copy_A->isVisible());
         QVERIFY2(took.elapsed() < 8000, qPrintable(QString::number(took.elapsed())));
         QVERIFY(disk.held() >= 1); // still stuck when the window went
         disk.answer();
@@ -392,11 +395,11 @@ private slots:
             for (int i = 0; i < 600 && !seen.shown; ++i) {
                 QTest::qSleep(50);
                 onUiThread([&] {
-                    shown = shown || forms().Del_A->isVisible();
-                    seen = lookAt(forms().Del_A->Label2, forms().Del_A->DelBar);
+                    shown = shown || windows().Del_A->isVisible();
+                    seen = lookAt(windows().Del_A->Label2, windows().Del_A->DelBar);
                 });
             }
-            onUiThread([] { QTest::keyClick(forms().Del_A, Qt::Key_Escape); });
+            onUiThread([] { QTest::keyClick(windows().Del_A, Qt::Key_Escape); });
         });
         QString error;
         try {
@@ -411,7 +414,7 @@ private slots:
         QVERIFY(seen.shown);
         QVERIFY2(seen.figures.contains(QStringLiteral(" из 501 объекта")),
                  qPrintable(seen.figures));
-        QVERIFY(!forms().Del_A->isVisible());
+        QVERIFY(!windows().Del_A->isVisible());
         const int left = int(entriesOf(backing.path() + "/box").size());
         QVERIFY2(left > 0 && left < Files, qPrintable(QString::number(left)));
     }
@@ -435,7 +438,7 @@ private slots:
             if (dirs->model()->index(i, 0, top).data().toString() == "sub")
                 sub = dirs->model()->index(i, 0, top);
         QVERIFY(sub.isValid());
-        QWidget* window = move ? static_cast<QWidget*>(forms().Move_A) : forms().Copy_A;
+        QWidget* window = move ? static_cast<QWidget*>(windows().Move_A) : windows().Copy_A;
         bool windowShown = false;
         operationSeam().beforeCommit = [&](const std::string&) {
             onUiThread([&] { windowShown = window->isVisible(); });
@@ -465,15 +468,15 @@ private slots:
     void okWithoutSelectedFileDoesNothing() {
         k()->Files->setSelectedIndex(-1);
         k()->CopyInClick();
-        forms().CopyForm->OkCClick();
-        QVERIFY(forms().CopyForm->isVisible());
-        QCOMPARE(forms().CopyForm->lblC->text(), "Выберите папку для копирования");
+        windows().CopyForm->OkCClick();
+        QVERIFY(windows().CopyForm->isVisible());
+        QCOMPARE(windows().CopyForm->lblC->text(), "Выберите папку для копирования");
     }
 
     void deleteKeepsThePathAskedAbout() {
         select("a & b.txt");
         k()->DelClick();
-        TDelForm* d = forms().DelForm;
+        TDelForm* d = windows().DelForm;
         QVERIFY(d->isVisible());
         const QString asked = "Вы хотите удалить файл " + desk_ + "/a & b.txt?";
         QCOMPARE(d->lblD->text(), asked);
@@ -490,7 +493,7 @@ private slots:
         operationSeam().beforeCommit = [&](const std::string&) {
             busy.prompt = d->lblD->text();
             busy.okEnabled = d->YesD->isEnabled();
-            busy.progressVisible = forms().Del_A->isVisible();
+            busy.progressVisible = windows().Del_A->isVisible();
         };
         k()->setActionsEnabled(true);
         d->YesDClick();
@@ -499,7 +502,7 @@ private slots:
         QVERIFY(busy.progressVisible);
         QVERIFY(!QFile::exists(desk_ + "/a & b.txt"));
         QVERIFY(QFile::exists(desk_ + "/c.txt"));
-        QVERIFY(!d->isVisible() && !forms().Del_A->isVisible());
+        QVERIFY(!d->isVisible() && !windows().Del_A->isVisible());
         QVERIFY(d->YesD->isEnabled() && d->NoD->isEnabled());
         QVERIFY(!k()->Del->isEnabled());
         QTRY_VERIFY(k()->Del->isEnabled()); // the re-read's change event
@@ -509,8 +512,8 @@ private slots:
         select("a.txt");
         k()->DelClick();
         k()->setActionsEnabled(true);
-        forms().DelForm->NoDClick();
-        QVERIFY(!forms().DelForm->isVisible());
+        windows().DelForm->NoDClick();
+        QVERIFY(!windows().DelForm->isVisible());
         QVERIFY(QFile::exists(desk_ + "/a.txt"));
         QVERIFY(k()->Del->isEnabled());
     }
@@ -520,7 +523,7 @@ private slots:
         write(desk_ + "/" + longName, "x");
         select(longName);
         k()->DelClick();
-        Label* l = forms().DelForm->lblD;
+        Label* l = windows().DelForm->lblD;
         QCOMPARE(l->width(), 361);
         QVERIFY(l->height() >= 3 * QFontMetrics(l->font()).height());
     }
@@ -551,29 +554,29 @@ private slots:
         try {
             if (what == "copy-same") {
                 k()->CopyInClick();
-                forms().CopyForm->DirsC->showFolder(QFile::encodeName(desk_));
-                forms().CopyForm->OkCClick();
+                windows().CopyForm->DirsC->showFolder(QFile::encodeName(desk_));
+                windows().CopyForm->OkCClick();
             } else if (what == "copy-computer") {
                 k()->CopyInClick();
-                forms().CopyForm->DirsC->showPlace(shell::computer());
-                forms().CopyForm->OkCClick();
+                windows().CopyForm->DirsC->showPlace(shell::computer());
+                windows().CopyForm->OkCClick();
             } else if (what == "move-taken") {
                 write(desk_ + "/sub/a.txt", "already there");
                 k()->MoveInClick();
-                forms().MoveForm->DirsM->showFolder(QFile::encodeName(desk_ + "/sub"));
-                forms().MoveForm->OkMClick();
+                windows().MoveForm->DirsM->showFolder(QFile::encodeName(desk_ + "/sub"));
+                windows().MoveForm->OkMClick();
             } else {
                 k()->DelClick();
                 QFile::remove(desk_ + "/a.txt");
-                forms().DelForm->YesDClick();
+                windows().DelForm->YesDClick();
             }
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
         QCOMPARE(error, text.arg(desk_));
         // Every step ran all the same: the dialogs are hidden and idle.
-        QVERIFY(!forms().CopyForm->isVisible() && !forms().MoveForm->isVisible() &&
-                !forms().DelForm->isVisible());
+        QVERIFY(!windows().CopyForm->isVisible() && !windows().MoveForm->isVisible() &&
+                !windows().DelForm->isVisible());
         if (what != "delete-gone")
             QCOMPARE(readAll(desk_ + "/a.txt"), QByteArray("content of a.txt"));
         if (what == "move-taken")
@@ -588,3 +591,4 @@ int main(int argc, char** argv) {
 }
 
 #include "tst_dialogs.moc"
+

@@ -22,12 +22,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace forms;
+using namespace app;
+
 class TestKorvane : public QObject {
     Q_OBJECT
     QTemporaryDir home_;
     QString desk_;
     std::unique_ptr<WindowSet> set_;
-    TKorvane* k() { return forms().Korvane; }
+    TKorvane* k() { return windows().Korvane; }
     bool actions() {
         const bool on = k()->CopyIn->isEnabled();
         // One shared state.
@@ -63,7 +66,7 @@ private slots:
         k()->Files->setSelectedIndex(-1); // a deselection counts too
         QVERIFY(actions());
         k()->DelClick(); // nothing selected: nothing opens
-        QVERIFY(!forms().DelForm->isVisible());
+        QVERIFY(!windows().DelForm->isVisible());
         // A re-read that clears the selection enables them as well.
         k()->Files->setSelectedIndex(1);
         k()->setActionsEnabled(false);
@@ -77,15 +80,15 @@ private slots:
 
     void buttonsOpenTheirWindows() {
         QTest::mouseClick(k()->SpeedButton1, Qt::LeftButton);
-        QVERIFY(forms().AboutForm->isVisible());
-        forms().AboutForm->OkAboutClick();
-        QVERIFY(!forms().AboutForm->isVisible());
+        QVERIFY(windows().AboutForm->isVisible());
+        windows().AboutForm->OkAboutClick();
+        QVERIFY(!windows().AboutForm->isVisible());
         k()->setActionsEnabled(true);
         QTest::mouseClick(k()->CopyIn, Qt::LeftButton);
         QTest::mouseClick(k()->MoveIn, Qt::LeftButton);
-        QVERIFY(forms().CopyForm->isVisible() && forms().MoveForm->isVisible());
+        QVERIFY(windows().CopyForm->isVisible() && windows().MoveForm->isVisible());
         QTest::mouseClick(k()->Quit, Qt::LeftButton);
-        QVERIFY(forms().QuitForm->isVisible());
+        QVERIFY(windows().QuitForm->isVisible());
     }
 
     void refreshShowsAFolderMadeInsideAnExpandedBranch() {
@@ -219,3 +222,4 @@ int main(int argc, char** argv) {
 }
 
 #include "tst_korvane.moc"
+

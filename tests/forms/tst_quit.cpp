@@ -12,12 +12,15 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace forms;
+using namespace app;
+
 class TestQuit : public QObject {
     Q_OBJECT
     QTemporaryDir home_;
     std::unique_ptr<WindowSet> set_;
 
-    TQuitForm* quit() { return forms().QuitForm; }
+    TQuitForm* quit() { return windows().QuitForm; }
     void tick() { quit()->QTimerTimer(); }
 
 private slots:
@@ -27,14 +30,14 @@ private slots:
     }
     void init() {
         set_ = std::make_unique<WindowSet>();
-        forms().Korvane->show();
+        windows().Korvane->show();
     }
     void cleanup() { set_.reset(); }
 
     void countsDownThenEnds() {
         QVERIFY(!quit()->QTimer->isActive());
         QCOMPARE(QuitCountdown, 0);
-        forms().Korvane->QuitClick();
+        windows().Korvane->QuitClick();
         QVERIFY(quit()->isVisible());
         QVERIFY(quit()->QTimer->isActive());
         QCOMPARE(quit()->QTimer->interval(), 1000);
@@ -57,7 +60,7 @@ private slots:
     }
 
     void noAtTwelveThenReopen() {
-        forms().Korvane->QuitClick();
+        windows().Korvane->QuitClick();
         quit()->QTimer->stop();
         quit()->QTimer->start();
         for (int i = 0; i < 18; ++i)
@@ -67,7 +70,7 @@ private slots:
         QVERIFY(!quit()->isVisible());
         QVERIFY(!quit()->QTimer->isActive());
         QCOMPARE(QuitCountdown, 12); // kept
-        forms().Korvane->QuitClick();
+        windows().Korvane->QuitClick();
         QVERIFY(quit()->isVisible());
         QCOMPARE(QuitCountdown, 30);
         QCOMPARE(quit()->QLab->text(), "Автоматический выход будет произведен через 30 секунд");
@@ -76,18 +79,18 @@ private slots:
     }
 
     void reopenWhileCountingKeepsTheTimersSecond() {
-        forms().Korvane->QuitClick();
+        windows().Korvane->QuitClick();
         const int id = quit()->QTimer->timerId();
         QTest::qWait(300);
-        forms().Korvane->QuitClick();
+        windows().Korvane->QuitClick();
         QCOMPARE(QuitCountdown, 30);
         QCOMPARE(quit()->QTimer->timerId(), id); // not restarted
         QVERIFY(quit()->QTimer->remainingTime() < 800);
     }
 
     void closingMainWindowOpensQuitInstead() {
-        QVERIFY(!forms().Korvane->close());
-        QVERIFY(forms().Korvane->isVisible());
+        QVERIFY(!windows().Korvane->close());
+        QVERIFY(windows().Korvane->isVisible());
         QVERIFY(quit()->isVisible());
         QVERIFY(quit()->QTimer->isActive());
         QCOMPARE(QuitCountdown, 30);
@@ -98,7 +101,7 @@ private slots:
     }
 
     void yesEndsWithoutCloseHandlers() {
-        forms().Korvane->QuitClick();
+        windows().Korvane->QuitClick();
         int closes = 0;
         struct Counter : QObject {
             int* n;
@@ -127,3 +130,4 @@ int main(int argc, char** argv) {
 }
 
 #include "tst_quit.moc"
+
