@@ -20,7 +20,8 @@ namespace shell {
 
 namespace {
 
-// A burst of entries is reported once it has been quiet this long...
+// The first change of a folder quiet this long is reported at once; the
+// changes after it are a burst, reported once it has been quiet this long...
 constexpr int QuietMs = 150;
 // ...or at the latest this long after its first change, so a view under a
 // steady stream of changes still refreshes now and then.
@@ -128,7 +129,8 @@ struct FolderWatcher::State {
     std::unique_ptr<QSocketNotifier> notifier;
     QTimer flush;
     QElapsedTimer firstPending;
-    QSet<QByteArray> items; // names whose content or attributes changed
+    QElapsedTimer lastReported; // entries; invalid: none since the watch began
+    QSet<QByteArray> items;     // names whose content or attributes changed
     QTimer itemsFlush;
     QTimer poll; // while the kernel cannot watch
     QTimer look; // a huge folder: the items shown are looked at instead
@@ -157,6 +159,7 @@ struct FolderWatcher::State {
         looking.cancel();
         flush.stop();
         firstPending.invalidate();
+        lastReported.invalidate();
         items.clear();
         itemsFlush.stop();
         poll.stop();
@@ -168,6 +171,7 @@ FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent), d(std::make_uni
     d->flush.setSingleShot(true);
     connect(&d->flush, &QTimer::timeout, this, [this] {
         d->firstPending.invalidate();
+        d->lastReported.start();
         emit changed();
     });
     d->itemsFlush.setSingleShot(true);
@@ -287,9 +291,13 @@ void FolderWatcher::onEvents() {
     }
     if (!d->items.isEmpty() && !d->itemsFlush.isActive()) d->itemsFlush.start();
     if (!entries) return;
+    // One file saved or copied into a quiet folder shows at once; a burst
+    // costs the view one read for its first change, then waits as before.
+    const bool quiet = !d->firstPending.isValid() &&
+                       (!d->lastReported.isValid() || d->lastReported.elapsed() >= QuietMs);
     if (!d->firstPending.isValid()) d->firstPending.start();
     const qint64 left = MaxDelayMs - d->firstPending.elapsed();
-    d->flush.start(int(qBound(qint64(0), left, qint64(QuietMs))));
+    d->flush.start(quiet ? 0 : int(qBound(qint64(0), left, qint64(QuietMs))));
 }
 
 void FolderWatcher::onSelfGone() {

@@ -10,7 +10,8 @@ namespace shell {
 struct WatchLook;
 
 // Watches one folder (not its sub-folders): entries created, deleted or
-// renamed are reported as few changed() signals for a burst; the content and
+// renamed are reported by changed(), at once for the first change of a
+// quiet folder, as few signals for a burst after it; the content and
 // attributes of its entries (a file written, touched, chmod-ed) as
 // itemsChanged() with their names, each at most twice a second. A folder
 // removed or renamed away reports gone(), unless a folder stands under its
