@@ -2,8 +2,11 @@
 #include "fileops/fileops.h"
 
 #include "controls/accessible.h"
+#include "controls/caretblink.h"
 #include "look/pictures.h"
 #include "look/styles.h"
+
+#include <QApplication>
 
 namespace forms {
 
@@ -12,8 +15,13 @@ namespace kit {
 void prepareApplication() {
     // The thread that runs the windows never waits on a disk.
     fileops::guardThisThread();
+    // A window's own X window, asked for before its first showing (look's
+    // frames), would otherwise make every control of its owner a native
+    // window: each repainted and flushed on its own, the clock's every second.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     look::installLook();
     installAccessibility();
+    new controls::CaretBlink(qApp); // the application owns it
 }
 
 QWidget* background(QWidget* form) {

@@ -210,6 +210,17 @@ private slots:
         QCOMPARE(k()->Files->selectedIndex(), 0); // Tab moved the focus, not the selection
     }
 
+    // A dialog's own X window, asked for before its first showing, leaves
+    // the main window's controls drawn into the main window's.
+    void controlsAreNoWindowsOfTheirOwn() {
+        for (QWidget* dialog : std::initializer_list<QWidget*>{
+                 windows().CopyForm, windows().MoveForm, windows().DelForm, windows().QuitForm})
+            QVERIFY(dialog->winId());
+        for (QWidget* control : std::initializer_list<QWidget*>{k()->Label4, k()->Files, k()->Dirs,
+                                                                k()->CopyIn, k()->GroupBox1})
+            QVERIFY2(!control->internalWinId(), qPrintable(control->objectName()));
+    }
+
     void focusStartsInTheSelector() {
         QVERIFY(k()->focusWidget() == k()->Drives || k()->Drives->isAncestorOf(k()->focusWidget()));
     }
@@ -222,4 +233,3 @@ int main(int argc, char** argv) {
 }
 
 #include "tst_korvane.moc"
-
