@@ -198,7 +198,7 @@ private slots:
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-dst");
         QSignalSpy loaded(&list, &ShellList::loaded);
         QVERIFY(ShellBindings::run(menus.commandsFor(&tree, node), "Вставить"));
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.count() > 0 || loaded.wait(5000));
         QVERIFY(rowOf(list, "note.txt") >= 0);
         QVERIFY(ShellBindings::run(menus.commandsFor(&tree, node), "Вставить"));
         QCOMPARE(fx::content(dst + "/note.txt"), QByteArray("note"));
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(showAndWait(list, dst));
         QSignalSpy loaded(&list, &ShellList::loaded);
         QVERIFY(ShellBindings::run(menus.commandsFor(&list, -1), "Вставить"));
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.count() > 0 || loaded.wait(5000));
         QVERIFY(!fx::exists(src + "/moving.txt"));
         QCOMPARE(fx::content(dst + "/moving.txt"), QByteArray("m"));
         QVERIFY(rowOf(list, "moving.txt") >= 0);
@@ -330,7 +330,7 @@ private slots:
         answer = true;
         QSignalSpy loaded(&list, &ShellList::loaded);
         QVERIFY(ShellBindings::run(menus.commandsFor(&list, rowOf(list, "gone.txt")), "Удалить"));
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.count() > 0 || loaded.wait(5000));
         QVERIFY(!fx::exists(dir + "/gone.txt"));
         QCOMPARE(fx::content(fx::trash() + "/files/gone.txt"), QByteArray("g"));
         QCOMPARE(shell::readTrashInfo(fx::trash() + "/info/gone.txt.trashinfo")->originalPath,
@@ -375,12 +375,13 @@ private slots:
         QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
         QVERIFY(!fx::exists(dir + "/for-good.txt"));
         QVERIFY(!fx::exists(fx::trash() + "/files/for-good.txt"));
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.count() > 0 || loaded.wait(5000));
+        loaded.clear();
         list.setSelectedIndex(rowOf(list, "to-trash.txt"));
         QTest::keyClick(view, Qt::Key_Delete);
         QCOMPARE(asked.last(), QStringLiteral("Переместить файл «to-trash.txt» в корзину?"));
         QCOMPARE(fx::content(fx::trash() + "/files/to-trash.txt"), QByteArray("t"));
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.count() > 0 || loaded.wait(5000));
         QCOMPARE(list.count(), 0);
 
         // The tree: a folder to the Trash, one with all it holds for good.
@@ -598,7 +599,7 @@ private slots:
         QTRY_VERIFY(!editorOf(list));
         QCOMPARE(fx::content(dir + "/отчёт.txt"), QByteArray("r"));
         QVERIFY(!fx::exists(dir + "/report.final.txt"));
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.count() > 0 || loaded.wait(5000));
         QCOMPARE(list.itemText(list.selectedIndex()), QStringLiteral("отчёт.txt"));
         QTest::qWait(500); // a program started would have written by now
         QCOMPARE(fx::recorded(log), QList<QByteArray>());
