@@ -23,7 +23,6 @@ struct FolderReader::State {
 };
 
 FolderReader::FolderReader(QObject* parent) : QObject(parent), d(std::make_unique<State>()) {
-    keepMemoryLean();
     // A read's blocks go over in one pass of the event loop: a receiver keeps
     // them as they are, so taking them all costs it next to nothing, and a
     // view that takes them at once lays itself out once.

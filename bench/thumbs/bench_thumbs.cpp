@@ -11,6 +11,7 @@
 //
 // The photos are made by this program (a few seconds on all cores) into
 // FOLDER/photos-2000 and kept there; bench/thumbs/run.sh removes them after.
+#include "../common/allocator.h"
 #include "../common/process.h"
 #include "controls/shelllist.h"
 #include "look/styles.h"
@@ -260,6 +261,7 @@ void leave(ShellList& list, const QByteArray& empty) {
 } // namespace
 
 int main(int argc, char** argv) {
+    bench::allocatorAsInProgram();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const QByteArray root = argc > 1 ? QByteArray(argv[1]) : QByteArray("/tmp/tv-bench-thumbs");
     ::mkdir(root.constData(), 0755);

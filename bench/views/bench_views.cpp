@@ -9,6 +9,7 @@
 // The second form shows a folder of 1,000,000 files in the large-icon and
 // report styles, then scrolls to its end and types the name of its last file
 // (bench/million/run.sh runs it on the whole machine and on two cores).
+#include "../common/allocator.h"
 #include "../common/bigfolders.h"
 #include "controls/shelllist.h"
 #include "look/styles.h"
@@ -188,6 +189,7 @@ int million(const QByteArray& root) {
 } // namespace
 
 int main(int argc, char** argv) {
+    bench::allocatorAsInProgram();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool big = argc > 1 && QByteArray(argv[1]) == "--million";
     const int at = big ? 2 : 1;
