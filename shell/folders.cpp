@@ -4,6 +4,8 @@
 #include "shell/paths.h"
 #include "shell/workers.h"
 
+#include "fileops/entries.h"
+
 #include <QLocale>
 #include <QThread>
 
@@ -126,10 +128,6 @@ bool isHiddenName(const char* name) {
 }
 
 using detail::Workers;
-
-struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
 
 // Names from readdir, stat'ed and keyed as one unit of work, then sorted.
 struct Chunk {
@@ -267,7 +265,7 @@ public:
 
     // readdir to the end, posting each full chunk of names as it fills;
     // returns errno when readdir fails, else 0.
-    int readNames(DIR* dir, bool hidden);
+    int readNames(fileops::FolderEntries& entries, bool hidden);
     // The chunks merged into one name order.
     std::vector<Ref> merge();
     // The items in `order` as blocks of rows with their names.
@@ -327,7 +325,7 @@ void FolderRead::post(std::unique_ptr<Chunk> chunk, bool big) {
     });
 }
 
-int FolderRead::readNames(DIR* dir, bool hidden) {
+int FolderRead::readNames(fileops::FolderEntries& entries, bool hidden) {
     auto fresh = [this] {
         auto c = std::make_unique<Chunk>();
         c->names.reserve(size_t(m_chunkSize) * 32);
@@ -341,14 +339,12 @@ int FolderRead::readNames(DIR* dir, bool hidden) {
             poll();
             if (m_stop) return 0;
         }
-        errno = 0;
-        const dirent* d = readdir(dir);
+        const dirent* d = entries.next();
         if (!d) {
-            if (errno != 0) return errno;
+            if (entries.error() != 0) return entries.error();
             break;
         }
         const char* n = d->d_name;
-        if (isDotEntry(n)) continue;
         if (!hidden && isHiddenName(n)) continue;
         // The entry type spares a stat of items the listing leaves out anyway.
         if (d->d_type == DT_DIR && !m_wantFolders) continue;
@@ -480,16 +476,14 @@ BatchedRead readFolderBatches(const QByteArray& path, Listing what, bool hidden,
                               const std::function<bool()>& cancelled) {
     offUiThread("readFolder");
     BatchedRead r;
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::unique_ptr<DIR, DirCloser> dir(fd < 0 ? nullptr : fdopendir(fd));
-    if (!dir) {
+    fileops::FolderEntries entries(AT_FDCWD, path.constData());
+    if (!entries) {
         r.ok = false;
-        r.error = errno;
-        if (fd >= 0) ::close(fd);
+        r.error = entries.error();
         return r;
     }
-    FolderRead read(fd, what, cancelled);
-    if (const int error = read.readNames(dir.get(), hidden); error != 0) {
+    FolderRead read(entries.fd(), what, cancelled);
+    if (const int error = read.readNames(entries, hidden); error != 0) {
         r.ok = false;
         r.error = error;
         return r;

@@ -4,11 +4,12 @@
 #include "shell/paths.h"
 #include "shell/types.h"
 
+#include "fileops/entries.h"
+
 #include <QDateTime>
 
 #include <cerrno>
 #include <chrono>
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -132,41 +133,25 @@ void count(const QByteArray& path, JobControl<Totals>& job) {
     offUiThread("FolderCounter");
     Totals t;
     auto last = std::chrono::steady_clock::now();
-    struct stat top;
-    const int rootFd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd < 0 || ::fstat(rootFd, &top) != 0) {
-        if (rootFd >= 0) ::close(rootFd);
-        t.done = true;
-        job.report(t);
-        return;
-    }
     // Depth-first with an explicit stack of open folders.
-    std::vector<DIR*> stack;
-    if (DIR* d = ::fdopendir(rootFd))
-        stack.push_back(d);
-    else
-        ::close(rootFd);
+    std::vector<fileops::FolderEntries> stack;
+    stack.emplace_back(AT_FDCWD, path.constData());
+    struct stat top;
+    if (!stack.back() || ::fstat(stack.back().fd(), &top) != 0) stack.clear();
     while (!stack.empty() && !job.cancelled()) {
-        DIR* d = stack.back();
-        const dirent* e = ::readdir(d);
+        fileops::FolderEntries& d = stack.back();
+        const dirent* e = d.next();
         if (!e) {
-            ::closedir(d);
             stack.pop_back();
             continue;
         }
-        if (isDotEntry(e->d_name)) continue;
         struct stat st;
-        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (::fstatat(d.fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
             ++t.folders;
             if (st.st_dev != top.st_dev || stack.size() > 256) continue;
-            const int fd =
-                ::openat(::dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) continue;
-            if (DIR* sub = ::fdopendir(fd))
-                stack.push_back(sub);
-            else
-                ::close(fd);
+            fileops::FolderEntries sub(d.fd(), e->d_name, false);
+            if (sub) stack.push_back(std::move(sub));
         } else {
             ++t.files;
             t.bytes += st.st_size;
@@ -177,8 +162,6 @@ void count(const QByteArray& path, JobControl<Totals>& job) {
             job.report(t);
         }
     }
-    for (DIR* d : stack)
-        ::closedir(d);
     t.done = true;
     job.report(t);
 }

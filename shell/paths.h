@@ -20,11 +20,6 @@ QByteArray fileName(QByteArrayView path);
 // The folder holding `path` ("/" for a top-level item, empty for "/").
 QByteArray parentPath(QByteArrayView path);
 
-// "." or "..", which readdir lists in every folder and no walk wants.
-inline bool isDotEntry(const char* name) {
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
-
 // folder + "/" + name, without doubling a trailing "/".
 QByteArray joinPath(QByteArrayView folder, QByteArrayView name);
 

@@ -1,39 +1,24 @@
 #include "shell/subfolders.h"
 #include "shell/jobs.h"
-#include "shell/paths.h"
 
-#include <dirent.h>
-#include <fcntl.h>
+#include "fileops/entries.h"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace shell {
 
 bool hasSubfolder(const QByteArray& path) {
     offUiThread("hasSubfolder");
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
-    bool found = false;
-    while (!found) {
-        const dirent* e = ::readdir(dir);
-        if (!e) break;
-        const char* n = e->d_name;
-        if (isDotEntry(n)) continue;
-        if (e->d_type == DT_DIR) {
-            found = true;
-        } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+    fileops::FolderEntries entries(AT_FDCWD, path.constData());
+    while (const dirent* e = entries.next()) {
+        if (e->d_type == DT_DIR) return true;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             // A link to a folder lists as one; the type alone does not say.
             struct stat st;
-            found = ::fstatat(::dirfd(dir), n, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            if (::fstatat(entries.fd(), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) return true;
         }
     }
-    ::closedir(dir);
-    return found;
+    return false;
 }
 
 void SubfolderProbe::ask(const QByteArray& path) {

@@ -11,10 +11,11 @@
 #include "shell/volumes.h"
 #include "shell/watcher.h"
 
+#include "fileops/entries.h"
+
 #include <QSet>
 
 #include <cerrno>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,11 +84,9 @@ TrashItems readTrash(const QByteArray& trashFolder) {
     offUiThread("readTrash");
     TrashItems out;
     const QByteArray files = joinPath(trashFolder, "files");
-    DIR* dir = ::opendir(files.constData());
-    if (!dir) return out;
-    while (const dirent* e = ::readdir(dir)) {
+    fileops::FolderEntries entries(AT_FDCWD, files.constData());
+    while (const dirent* e = entries.next()) {
         const QByteArray name(e->d_name);
-        if (name == "." || name == "..") continue;
         TrashItem item;
         item.file = joinPath(files, name);
         item.info = joinPath(joinPath(trashFolder, "info"), name + ".trashinfo");
@@ -101,7 +100,6 @@ TrashItems readTrash(const QByteArray& trashFolder) {
         item.mode = st.st_mode;
         out.append(item);
     }
-    ::closedir(dir);
     return out;
 }
 
