@@ -95,7 +95,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
     if (!w) return nullptr;
     if (className == QLatin1String("Label")) return new LabelAccessible(static_cast<Label*>(w));
-    if (className == QLatin1String("ShellCombo"))
+    if (className == QLatin1String("FolderCombo"))
         return new ComboAccessible(static_cast<QComboBox*>(w));
     if (className == QLatin1String("Animation"))
         return new QAccessibleWidget(w, QAccessible::Animation);

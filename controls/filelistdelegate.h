@@ -6,9 +6,9 @@
 
 // Draws the items of one style: a fixed cell in the icon and list styles, and
 // grid lines in the report when asked.
-class ShellListDelegate : public NameDelegate {
+class FileListDelegate : public NameDelegate {
 public:
-    explicit ShellListDelegate(QObject* parent) : NameDelegate(false, parent) {}
+    explicit FileListDelegate(QObject* parent) : NameDelegate(false, parent) {}
     bool large = true;
     bool report = false;
     bool grid = false;

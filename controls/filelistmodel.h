@@ -18,7 +18,7 @@
 
 // The rows of the folder in a compact store; texts and icons are made when a
 // row is drawn.
-class ShellListModel : public QAbstractTableModel {
+class FileListModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 

@@ -3,7 +3,7 @@
 // each folder read when it is first expanded.
 #include "controls/busycursor.h"
 #include "controls/renaming.h"
-#include "controls/shellplace.h"
+#include "controls/placeicons.h"
 #include "shell/places.h"
 #include "shell/subfolders.h"
 #include <QAbstractItemModel>
@@ -34,9 +34,9 @@ inline void renumber(TreeNode* n, size_t from = 0) {
 }
 
 // The namespace below the desktop, one column, nodes read on first expansion.
-class ShellTreeModel : public QAbstractItemModel {
+class FolderTreeModel : public QAbstractItemModel {
 public:
-    explicit ShellTreeModel(QObject* parent) : QAbstractItemModel(parent) {
+    explicit FolderTreeModel(QObject* parent) : QAbstractItemModel(parent) {
         m_root = std::make_unique<TreeNode>();
         m_root->fetched = true;
         auto top = std::make_unique<TreeNode>();
@@ -53,7 +53,7 @@ public:
         // itself out once for a burst.
         m_applyAnswers.setSingleShot(true);
         m_applyAnswers.setInterval(20);
-        connect(&m_applyAnswers, &QTimer::timeout, this, &ShellTreeModel::applyAnswers);
+        connect(&m_applyAnswers, &QTimer::timeout, this, &FolderTreeModel::applyAnswers);
     }
 
     TreeNode* node(const QModelIndex& index) const {
@@ -345,7 +345,7 @@ private:
     // The node's places when its disk answers within a short wait; else
     // none for now, and the node loads until they come.
     shell::Places readPlaces(TreeNode* n) const {
-        auto* self = const_cast<ShellTreeModel*>(this);
+        auto* self = const_cast<FolderTreeModel*>(this);
         const QPersistentModelIndex at(indexOf(n));
         std::optional<shell::Children> now =
             shell::childrenSoon(n->place, true, self, [self, at](const shell::Children& c) {

@@ -12,7 +12,7 @@ public:
     Label* lblC;
     FlatButton* OkC;
     FlatButton* CancelC;
-    ShellTree* DirsC;
+    FolderTree* DirsC;
 
     void OkCClick();
     void CancelCClick();

@@ -1,7 +1,7 @@
 #include "forms/delete.h"
 
 #include "controls/pathtext.h"
-#include "controls/shelllist.h"
+#include "controls/filelist.h"
 #include "fileops/fileops.h"
 #include "forms/formkit.h"
 #include "forms/formset.h"

@@ -3,10 +3,10 @@
 #include "controls/anchors.h"
 #include "controls/groupbox.h"
 #include "controls/pathtext.h"
-#include "controls/shellcombo.h"
-#include "controls/shelllink.h"
-#include "controls/shelllist.h"
-#include "controls/shelltree.h"
+#include "controls/foldercombo.h"
+#include "controls/viewlink.h"
+#include "controls/filelist.h"
+#include "controls/foldertree.h"
 #include "forms/about.h"
 #include "forms/copy.h"
 #include "forms/delete.h"
@@ -14,7 +14,7 @@
 #include "forms/formset.h"
 #include "forms/move.h"
 #include "forms/quit.h"
-#include "forms/shellops.h"
+#include "forms/commands.h"
 #include "look/pictures.h"
 
 #include <QCheckBox>
@@ -80,19 +80,19 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
     });
     RLab = kit::label(this, {329, 3}, QStringLiteral("®"), look::TextStyle::Trademark);
 
-    Dirs = new ShellTree(this);
+    Dirs = new FolderTree(this);
     Dirs->setGeometry(32, 64, 225, 440);
     look::apply(Dirs, look::TextStyle::ListText);
     Dirs->setWatching(true);
     anchors_->add(Dirs, A::Left | A::Top | A::Bottom);
-    Drives = new ShellCombo(this);
+    Drives = new FolderCombo(this);
     Drives->setGeometry(32, 40, 226, 22);
-    Files = new ShellList(this);
+    Files = new FileList(this);
     Files->setGeometry(259, 40, 387, 464);
     look::apply(Files, look::TextStyle::SystemText);
     Files->setWatching(true);
     anchors_->add(Files, A::Left | A::Top | A::Right | A::Bottom);
-    Link = new ShellLink(Dirs, Drives, Files, this);
+    Link = new ViewLink(Dirs, Drives, Files, this);
     Link->bindKeys(this);
     const QString selector = QStringLiteral("Выбор папки");
     for (QWidget* w :
@@ -107,7 +107,7 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
         kit::describe(w, QStringLiteral("Список файлов"),
                       QStringLiteral("Файлы текущей папки; выбранный файл можно "
                                      "скопировать, переместить или удалить"));
-    connect(Files, &ShellList::change, this, &TKorvane::FilesChange);
+    connect(Files, &FileList::change, this, &TKorvane::FilesChange);
 
     CopyIn = kit::button(this, {649, 88, 142, 22}, QStringLiteral("Копировать в..."));
     MoveIn = kit::button(this, {650, 128, 141, 22}, QStringLiteral("Переместить в..."));
@@ -207,7 +207,7 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
     });
 
     // The shell's menus, rename in place and properties on the list and the tree.
-    attachShellCommands(this, Files, {Dirs});
+    attachItemCommands(this, Files, {Dirs});
 }
 
 void TKorvane::setActionsEnabled(bool on) {
@@ -256,23 +256,23 @@ void TKorvane::RefreshDirClick() {
 }
 
 void TKorvane::setViewStyle(int style) {
-    Files->setViewStyle(static_cast<ShellList::ViewStyle>(style));
-    const bool report = style == ShellList::Report;
+    Files->setViewStyle(static_cast<FileList::ViewStyle>(style));
+    const bool report = style == FileList::Report;
     ShowColumns->setEnabled(report);
     Grid->setEnabled(report);
 }
 
 void TKorvane::vsIconsClick() {
-    setViewStyle(ShellList::LargeIcons);
+    setViewStyle(FileList::LargeIcons);
 }
 void TKorvane::vsSmallClick() {
-    setViewStyle(ShellList::SmallIcons);
+    setViewStyle(FileList::SmallIcons);
 }
 void TKorvane::vsListsClick() {
-    setViewStyle(ShellList::List);
+    setViewStyle(FileList::List);
 }
 void TKorvane::vsRepClick() {
-    setViewStyle(ShellList::Report);
+    setViewStyle(FileList::Report);
 }
 void TKorvane::ShowColumnsClick() {
     Files->setShowColumnHeaders(ShowColumns->isChecked());

@@ -2,10 +2,10 @@
 #include <QWidget>
 
 class Anchors;
-class ShellCombo;
-class ShellLink;
-class ShellList;
-class ShellTree;
+class FolderCombo;
+class ViewLink;
+class FileList;
+class FolderTree;
 class FlatButton;
 class Label;
 class QCheckBox;
@@ -34,10 +34,10 @@ public:
     QLabel* Image76;
     QLabel* Image77;
     Label* RLab;
-    ShellTree* Dirs;
-    ShellCombo* Drives;
-    ShellList* Files;
-    ShellLink* Link;
+    FolderTree* Dirs;
+    FolderCombo* Drives;
+    FileList* Files;
+    ViewLink* Link;
 
     FlatButton* CopyIn;
     FlatButton* MoveIn;

@@ -12,7 +12,7 @@ public:
     Label* lblM;
     FlatButton* OkM;
     FlatButton* CancelM;
-    ShellTree* DirsM;
+    FolderTree* DirsM;
 
     void OkMClick();
     void CancelMClick();

@@ -1,15 +1,15 @@
 #include "forms/transfer.h"
 
 #include "controls/pathtext.h"
-#include "controls/shelllist.h"
-#include "controls/shelltree.h"
+#include "controls/filelist.h"
+#include "controls/foldertree.h"
 #include "fileops/fileops.h"
 #include "forms/formkit.h"
 #include "forms/formset.h"
 #include "forms/main.h"
 #include "forms/operations.h"
 #include "forms/progress.h"
-#include "forms/shellops.h"
+#include "forms/commands.h"
 #include "look/pictures.h"
 
 #include <cerrno>
@@ -67,10 +67,10 @@ Controls build(QWidget* dialog, Kind kind) {
     c.prompt = kit::label(dialog, t.promptPos, t.idle, look::TextStyle::Prompt);
     c.ok = kit::button(dialog, {304, 184, 73, 22}, QStringLiteral("Ok"));
     c.cancel = kit::button(dialog, {304, 212, 73, 22}, QStringLiteral("Отмена"));
-    c.tree = new ShellTree(dialog);
+    c.tree = new FolderTree(dialog);
     c.tree->setGeometry(48, 40, 249, 193);
     c.tree->setWatching(false);
-    attachShellCommands(dialog, nullptr, {c.tree});
+    attachItemCommands(dialog, nullptr, {c.tree});
     look::apply(c.tree, look::TextStyle::SystemText);
     kit::describe(dialog, {}, t.idle);
     kit::describe(c.ok, {}, t.ok);
@@ -81,7 +81,7 @@ Controls build(QWidget* dialog, Kind kind) {
 
 void runOk(QWidget* dialog, const Controls& c, Kind kind) {
     TKorvane* main = windows().Korvane;
-    ShellList* files = main->Files;
+    FileList* files = main->Files;
     if (files->selectedIndex() == -1) return;
     const Texts t = textsOf(kind);
 

@@ -6,7 +6,7 @@
 
 class FlatButton;
 class Label;
-class ShellTree;
+class FolderTree;
 
 namespace forms {
 
@@ -19,7 +19,7 @@ struct Controls {
     Label* prompt = nullptr;
     FlatButton* ok = nullptr;
     FlatButton* cancel = nullptr;
-    ShellTree* tree = nullptr;
+    FolderTree* tree = nullptr;
 };
 
 // Builds the dialog's frame and controls.

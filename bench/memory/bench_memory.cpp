@@ -11,8 +11,8 @@
 #include "../common/process.h"
 #include "app/application.h"
 #include "app/windowset.h"
-#include "controls/shelllist.h"
-#include "controls/shelltree.h"
+#include "controls/filelist.h"
+#include "controls/foldertree.h"
 #include "forms/main.h"
 #include "shell/places.h"
 
@@ -38,7 +38,7 @@ using bench::settle;
 // As a click on the folder in the tree: the list and the selector follow.
 void go(TKorvane* main, const QByteArray& path) {
     QEventLoop loop;
-    QObject::connect(main->Files, &ShellList::loaded, &loop, &QEventLoop::quit);
+    QObject::connect(main->Files, &FileList::loaded, &loop, &QEventLoop::quit);
     const shell::Place place = shell::placeForPath(path);
     main->Dirs->showPlace(place);
     emit main->Dirs->placeSelected(place);
@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
                 fresh);
     double worstPerRow = 0;
     std::vector<std::pair<const char*, double>> backs;
-    for (const ShellList::ViewStyle style : {ShellList::LargeIcons, ShellList::Report}) {
-        const char* name = style == ShellList::Report ? "report" : "large icons";
+    for (const FileList::ViewStyle style : {FileList::LargeIcons, FileList::Report}) {
+        const char* name = style == FileList::Report ? "report" : "large icons";
         main->Files->setViewStyle(style);
         std::printf("\n%s\n%-10s %12s %12s %14s %14s\n", name, "files", "before MiB", "shown MiB",
                     "bytes/row", "back MiB");

@@ -13,7 +13,7 @@
 // FOLDER/photos-2000 and kept there; bench/thumbs/run.sh removes them after.
 #include "../common/allocator.h"
 #include "../common/process.h"
-#include "controls/shelllist.h"
+#include "controls/filelist.h"
 #include "look/styles.h"
 #include "shell/paths.h"
 #include "shell/thumbnails.h"
@@ -215,7 +215,7 @@ struct Screen {
 
 // Until every row on the screen has its thumbnail and the view has painted
 // once after the last one came.
-Screen untilThumbnailed(ShellList& list, QSet<QByteArray>& came, QElapsedTimer& t) {
+Screen untilThumbnailed(FileList& list, QSet<QByteArray>& came, QElapsedTimer& t) {
     QAbstractItemView* view = list.currentView();
     Screen screen;
     QEventLoop loop;
@@ -239,7 +239,7 @@ Screen untilThumbnailed(ShellList& list, QSet<QByteArray>& came, QElapsedTimer& 
         if (screen.first == 0) screen.first = double(t.nsecsElapsed()) / 1e6;
         QTimer::singleShot(0, &loop, check);
     });
-    const auto b = QObject::connect(&list, &ShellList::loaded, &loop, [&] {
+    const auto b = QObject::connect(&list, &FileList::loaded, &loop, [&] {
         screen.rows = double(t.nsecsElapsed()) / 1e6;
         QTimer::singleShot(0, &loop, check);
     });
@@ -250,9 +250,9 @@ Screen untilThumbnailed(ShellList& list, QSet<QByteArray>& came, QElapsedTimer& 
     return screen;
 }
 
-void leave(ShellList& list, const QByteArray& empty) {
+void leave(FileList& list, const QByteArray& empty) {
     QEventLoop loop;
-    QObject::connect(&list, &ShellList::loaded, &loop, &QEventLoop::quit);
+    QObject::connect(&list, &FileList::loaded, &loop, &QEventLoop::quit);
     list.showFolder(empty);
     if (list.isReading()) loop.exec();
     settle(500);
@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
     const QByteArray dir = fixture(root);
     warm(dir);
 
-    ShellList list;
+    FileList list;
     list.resize(387, 464);
     list.show();
     leave(list, home + "/Desktop");

@@ -11,7 +11,7 @@
 // (bench/million/run.sh runs it on the whole machine and on two cores).
 #include "../common/allocator.h"
 #include "../common/bigfolders.h"
-#include "controls/shelllist.h"
+#include "controls/filelist.h"
 #include "look/styles.h"
 #include "shell/folders.h"
 
@@ -67,11 +67,11 @@ public:
     }
 };
 
-Run measure(ShellList& list, const QByteArray& dir) {
+Run measure(FileList& list, const QByteArray& dir) {
     // Start from a small folder so the big one is new to the list.
     {
         QEventLoop wait;
-        QObject::connect(&list, &ShellList::loaded, &wait, &QEventLoop::quit);
+        QObject::connect(&list, &FileList::loaded, &wait, &QEventLoop::quit);
         list.showPlace(shell::desktop());
         if (list.isReading()) wait.exec();
         QApplication::processEvents();
@@ -97,7 +97,7 @@ Run measure(ShellList& list, const QByteArray& dir) {
         QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, &loop, [&] {
             if (run.first == 0) run.first = double(t.nsecsElapsed()) / 1e6;
         });
-    QObject::connect(&list, &ShellList::loaded, &loop, [&] {
+    QObject::connect(&list, &FileList::loaded, &loop, [&] {
         run.loaded = double(t.nsecsElapsed()) / 1e6;
         watch.armed = true;
         view->viewport()->update();
@@ -120,7 +120,7 @@ Run measure(ShellList& list, const QByteArray& dir) {
     for (int to : {view->verticalScrollBar()->maximum(), 0}) {
         QElapsedTimer s;
         s.start();
-        QScrollBar* bar = list.viewStyle() == ShellList::List ? view->horizontalScrollBar()
+        QScrollBar* bar = list.viewStyle() == FileList::List ? view->horizontalScrollBar()
                                                               : view->verticalScrollBar();
         bar->setValue(to == 0 ? 0 : bar->maximum());
         view->viewport()->repaint();
@@ -131,7 +131,7 @@ Run measure(ShellList& list, const QByteArray& dir) {
 
 // Types `name` into the list one key at a time, as a user would; returns the
 // worst time from a key to the list having moved and repainted.
-double typeName(ShellList& list, const QString& name, QString& landed) {
+double typeName(FileList& list, const QString& name, QString& landed) {
     QAbstractItemView* view = list.currentView();
     view->setFocus();
     double worst = 0;
@@ -153,12 +153,12 @@ int million(const QByteArray& root) {
     const double floor = bench::floorOf(dir, 3);
     std::printf("%d files: readdir + stat floor %.1f ms (one thread)\n", bench::countEntries(dir),
                 floor);
-    ShellList list;
+    FileList list;
     list.resize(387, 464);
     list.show();
     std::printf("%-12s %10s %8s %10s %12s %10s %7s\n", "style", "shown ms", "ratio", "stall ms",
                 "scroll ms", "typing ms", "items");
-    for (const ShellList::ViewStyle style : {ShellList::LargeIcons, ShellList::Report}) {
+    for (const FileList::ViewStyle style : {FileList::LargeIcons, FileList::Report}) {
         list.setViewStyle(style);
         std::vector<double> ms, stalls, scrolls, typing;
         int items = 0;
@@ -176,7 +176,7 @@ int million(const QByteArray& root) {
         }
         const double m = median(ms);
         std::printf("%-12s %10.1f %7.2fx %10.1f %12.1f %10.1f %7d  (typed to \"%s\")\n",
-                    style == ShellList::Report ? "report" : "large icons", m, m / floor,
+                    style == FileList::Report ? "report" : "large icons", m, m / floor,
                     *std::max_element(stalls.begin(), stalls.end()),
                     *std::max_element(scrolls.begin(), scrolls.end()),
                     *std::max_element(typing.begin(), typing.end()), items,
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     const QByteArray big100k = bench::fixture(root, 100000);
     const QByteArray small = bench::fixture(root, 10000);
 
-    ShellList list;
+    FileList list;
     list.resize(387, 464);
     list.show();
 
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
         std::printf("%-12s %10s %8s %10s %12s %10s %10s %7s\n", "style", "shown ms", "ratio",
                     "stall ms", "scroll ms", "first ms", "all in ms", "items");
         for (int style = 0; style < 4; ++style) {
-            list.setViewStyle(ShellList::ViewStyle(style));
+            list.setViewStyle(FileList::ViewStyle(style));
             measure(list, dir); // warm-up: icons, fonts, allocator
             std::vector<double> ms, stalls, scrolls, firsts, loadeds;
             int items = 0;

@@ -2,12 +2,12 @@
 // and go in the tree and the selector without a restart, the views on a
 // folder of a volume that goes move to "Компьютер", opening a volume that is
 // not mounted mounts it, and "Извлечь" unmounts.
-#include "controls/shellbindings.h"
-#include "controls/shellcombo.h"
-#include "controls/shellcommands.h"
-#include "controls/shelllink.h"
-#include "controls/shelllist.h"
-#include "controls/shelltree.h"
+#include "controls/commandbindings.h"
+#include "controls/foldercombo.h"
+#include "controls/itemcommands.h"
+#include "controls/viewlink.h"
+#include "controls/filelist.h"
+#include "controls/foldertree.h"
 #include "look/styles.h"
 #include "tests/common/errors.h"
 #include "tests/common/home.h"
@@ -20,14 +20,14 @@
 
 namespace {
 
-QModelIndex childNamed(const ShellTree& tree, const QModelIndex& node, const QString& name) {
+QModelIndex childNamed(const FolderTree& tree, const QModelIndex& node, const QString& name) {
     const QAbstractItemModel* m = tree.model();
     for (int i = 0; i < m->rowCount(node); ++i)
         if (m->index(i, 0, node).data().toString() == name) return m->index(i, 0, node);
     return {};
 }
 
-bool comboHas(const ShellCombo& combo, const QString& name) {
+bool comboHas(const FolderCombo& combo, const QString& name) {
     for (int i = 0; i < combo.count(); ++i)
         if (combo.itemText(i) == name) return true;
     return false;
@@ -42,15 +42,15 @@ QByteArray point(const char* name) {
 
 struct Views {
     QWidget window;
-    ShellCombo* combo = new ShellCombo(&window);
-    ShellTree* tree = new ShellTree(&window);
-    ShellList* list = new ShellList(&window);
-    std::unique_ptr<ShellLink> link;
+    FolderCombo* combo = new FolderCombo(&window);
+    FolderTree* tree = new FolderTree(&window);
+    FileList* list = new FileList(&window);
+    std::unique_ptr<ViewLink> link;
     Views() {
         tree->setWatching(true);
         tree->setGeometry(0, 24, 225, 440);
         list->setGeometry(230, 0, 387, 464);
-        link = std::make_unique<ShellLink>(tree, combo, list);
+        link = std::make_unique<ViewLink>(tree, combo, list);
     }
     QModelIndex computer() const {
         return childNamed(*tree, tree->model()->index(0, 0), "Компьютер");
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(fx::makeFile(at + "/снимки/кот.jpg", "jpeg"));
 
         // Go down into the volume, then take it away from outside.
-        QSignalSpy loaded(v.list, &ShellList::loaded);
+        QSignalSpy loaded(v.list, &FileList::loaded);
         const QModelIndex volume = childNamed(*v.tree, v.computer(), kLabel);
         v.tree->expand(volume);
         v.tree->selectionModel()->setCurrentIndex(childNamed(*v.tree, volume, "снимки"),
@@ -116,20 +116,20 @@ private slots:
     void ejectFromTheTreeMenu() {
         if (!disk->ok()) QSKIP(qPrintable(disk->why()));
         Views v;
-        ShellCommands commands;
-        ShellBindings menus(&commands);
+        ItemCommands commands;
+        CommandBindings menus(&commands);
         menus.attach(v.tree);
         v.tree->expand(v.computer());
         const QModelIndex root = v.tree->model()->index(0, 0, v.computer());
-        QVERIFY(!ShellBindings::texts(menus.commandsFor(v.tree, root)).contains("Извлечь"));
+        QVERIFY(!CommandBindings::texts(menus.commandsFor(v.tree, root)).contains("Извлечь"));
 
         const QByteArray at = point("eject");
         QVERIFY(disk->mount(at));
         QTRY_VERIFY(childNamed(*v.tree, v.computer(), kLabel).isValid());
-        const ShellCommandList menu =
+        const ItemCommandList menu =
             menus.commandsFor(v.tree, childNamed(*v.tree, v.computer(), kLabel));
-        QCOMPARE(ShellBindings::texts(menu).mid(0, 2), (QStringList{"Открыть", "Извлечь"}));
-        QVERIFY(ShellBindings::run(menu, "Извлечь"));
+        QCOMPARE(CommandBindings::texts(menu).mid(0, 2), (QStringList{"Открыть", "Извлечь"}));
+        QVERIFY(CommandBindings::run(menu, "Извлечь"));
         QTRY_VERIFY_WITH_TIMEOUT(!fx::isMounted(at), 20000);
         QTRY_VERIFY(!childNamed(*v.tree, v.computer(), kLabel).isValid());
         QCOMPARE(fx::CatchingApp::errors(), QStringList());
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(node.isValid());
         QVERIFY(!v.tree->placeAt(node).hasPath());
 
-        QSignalSpy selected(v.tree, &ShellTree::placeSelected);
+        QSignalSpy selected(v.tree, &FolderTree::placeSelected);
         v.tree->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
         QTRY_VERIFY_WITH_TIMEOUT(fx::isMounted(listedPoint), 20000);
         QTRY_COMPARE(v.list->currentFolder(), listedPoint);

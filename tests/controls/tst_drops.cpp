@@ -2,10 +2,10 @@
 // them carries: what the pointer is told over a folder, what lands on disk,
 // what is refused.
 #include "controls/dragdrop.h"
-#include "controls/shellbindings.h"
-#include "controls/shellcommands.h"
-#include "controls/shelllist.h"
-#include "controls/shelltree.h"
+#include "controls/commandbindings.h"
+#include "controls/itemcommands.h"
+#include "controls/filelist.h"
+#include "controls/foldertree.h"
 #include "shell/clipboard.h"
 #include "tests/common/home.h"
 
@@ -24,7 +24,7 @@ QByteArray onDesktop(const QByteArray& name) {
     return path;
 }
 
-QModelIndex childNamed(const ShellTree& tree, const QModelIndex& node, const QString& name) {
+QModelIndex childNamed(const FolderTree& tree, const QModelIndex& node, const QString& name) {
     const QAbstractItemModel* m = tree.model();
     for (int i = 0; i < m->rowCount(node); ++i)
         if (m->index(i, 0, node).data().toString() == name) return m->index(i, 0, node);
@@ -66,16 +66,16 @@ Answer dragOver(QWidget* target, QPoint pos, const QMimeData* data, Qt::Keyboard
     return over;
 }
 
-QPoint centreOf(const ShellTree& tree, const QModelIndex& node) {
+QPoint centreOf(const FolderTree& tree, const QModelIndex& node) {
     return tree.visualRect(node).center();
 }
 
 // A list and a tree on the screen, reaching the shell's commands as in a window.
 struct Views {
-    ShellList list;
-    ShellTree tree;
-    ShellCommands cmds;
-    ShellBindings bindings{&cmds};
+    FileList list;
+    FolderTree tree;
+    ItemCommands cmds;
+    CommandBindings bindings{&cmds};
 
     Views() {
         list.resize(400, 300);
@@ -86,7 +86,7 @@ struct Views {
         bindings.attach(&tree);
     }
     bool show(const QByteArray& folder) {
-        QSignalSpy loaded(&list, &ShellList::loaded);
+        QSignalSpy loaded(&list, &FileList::loaded);
         list.showFolder(folder);
         return QTest::qWaitForWindowExposed(&tree) && QTest::qWaitForWindowExposed(&list) &&
                (loaded.count() > 0 || loaded.wait(5000));
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(fx::makeFolder(dir + "/sub"));
         Views v;
         QVERIFY(v.show(dir));
-        const ShellTree& tree = v.tree;
+        const FolderTree& tree = v.tree;
         const QModelIndex node = v.onDesktop("d-own");
         v.tree.expand(node);
         const QModelIndex sub = childNamed(tree, node, "sub");

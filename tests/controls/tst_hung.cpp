@@ -5,11 +5,11 @@
 // answer is dropped when it comes; a disk that fails is told as a plain
 // unreadable folder. Every call the views make on this thread would end the
 // test (the thread is guarded, as in the program).
-#include "controls/shellcombo.h"
-#include "controls/shelllink.h"
-#include "controls/shelllist.h"
-#include "controls/shellproperties.h"
-#include "controls/shelltree.h"
+#include "controls/foldercombo.h"
+#include "controls/viewlink.h"
+#include "controls/filelist.h"
+#include "controls/properties.h"
+#include "controls/foldertree.h"
 #include "look/styles.h"
 #include "tests/common/errors.h"
 #include "tests/common/home.h"
@@ -27,7 +27,7 @@ namespace {
 
 const QByteArray kPoint = "Сеть";
 
-QModelIndex childNamed(ShellTree& tree, const QModelIndex& parent, const QString& name) {
+QModelIndex childNamed(FolderTree& tree, const QModelIndex& parent, const QString& name) {
     for (int i = 0; i < tree.model()->rowCount(parent); ++i) {
         const QModelIndex c = tree.model()->index(i, 0, parent);
         if (c.data().toString() == name) return c;
@@ -78,10 +78,10 @@ private slots:
         m_disk->hang();
         QElapsedTimer made;
         made.start();
-        ShellTree tree;
-        ShellCombo combo;
-        ShellList list;
-        ShellLink link(&tree, &combo, &list);
+        FolderTree tree;
+        FolderCombo combo;
+        FileList list;
+        ViewLink link(&tree, &combo, &list);
         tree.show();
         combo.show();
         list.show();
@@ -102,9 +102,9 @@ private slots:
     void clickedHungFolderHoldsUpNothingElse() {
         const QByteArray other = fx::freshFolder("hung-other");
         QVERIFY(fx::makeFile(other + "/here.txt"));
-        ShellTree tree;
-        ShellList list;
-        ShellLink link(&tree, nullptr, &list);
+        FolderTree tree;
+        FileList list;
+        ViewLink link(&tree, nullptr, &list);
         tree.resize(250, 400);
         list.resize(400, 300);
         tree.show();
@@ -149,7 +149,7 @@ private slots:
     // when it answers.
     void propertiesWaitForTheirDisk() {
         m_disk->hang();
-        ShellProperties window(fx::desktop() + "/" + kPoint + "/remote.txt");
+        PropertiesBox window(fx::desktop() + "/" + kPoint + "/remote.txt");
         QCOMPARE(window.field("Имя"), QStringLiteral("remote.txt"));
         QVERIFY(window.loading());
         QVERIFY(m_disk->waitHeld());
@@ -165,12 +165,12 @@ private slots:
             QVERIFY(fx::makeFile(m_back->path() + "/f" + QByteArray::number(100 + i) + ".txt",
                                  QByteArray(i + 1, 'x')));
         m_disk->answerAfter(20);
-        ShellList list;
-        list.setViewStyle(ShellList::Report);
+        FileList list;
+        list.setViewStyle(FileList::Report);
         list.resize(500, 200); // a few rows on the screen
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        QSignalSpy loaded(&list, &ShellList::loaded);
+        QSignalSpy loaded(&list, &FileList::loaded);
         list.showFolder(fx::desktop() + "/" + kPoint);
         QVERIFY(loaded.wait(20000));
         QCOMPARE(list.count(), 61);
@@ -190,7 +190,7 @@ private slots:
     // busy pointer, nothing told.
     void failingDiskIsAnUnreadableFolder() {
         m_disk->fail("EIO");
-        ShellList list;
+        FileList list;
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         list.showFolder(fx::desktop() + "/" + kPoint);

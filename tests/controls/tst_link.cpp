@@ -1,8 +1,8 @@
-#include "controls/shellcombo.h"
-#include "controls/shelllink.h"
-#include "controls/shelllist.h"
-#include "controls/shellplace.h"
-#include "controls/shelltree.h"
+#include "controls/foldercombo.h"
+#include "controls/viewlink.h"
+#include "controls/filelist.h"
+#include "controls/placeicons.h"
+#include "controls/foldertree.h"
 #include "look/styles.h"
 #include "tests/common/home.h"
 
@@ -17,20 +17,20 @@
 
 namespace {
 
-bool loadAfter(ShellList& list, const std::function<void()>& action) {
-    QSignalSpy loaded(&list, &ShellList::loaded);
+bool loadAfter(FileList& list, const std::function<void()>& action) {
+    QSignalSpy loaded(&list, &FileList::loaded);
     action();
     return loaded.count() > 0 || loaded.wait(5000);
 }
 
-QModelIndex childNamed(const ShellTree& tree, const QModelIndex& node, const QString& name) {
+QModelIndex childNamed(const FolderTree& tree, const QModelIndex& node, const QString& name) {
     const QAbstractItemModel* m = tree.model();
     for (int i = 0; i < m->rowCount(node); ++i)
         if (m->index(i, 0, node).data().toString() == name) return m->index(i, 0, node);
     return {};
 }
 
-int entryOf(const ShellCombo& combo, const QByteArray& path) {
+int entryOf(const FolderCombo& combo, const QByteArray& path) {
     for (int i = 0; i < combo.count(); ++i)
         if (combo.placeAt(i).path == path) return i;
     return -1;
@@ -39,10 +39,10 @@ int entryOf(const ShellCombo& combo, const QByteArray& path) {
 // The three views of the main window, linked, with the folder tree shown.
 struct Views {
     QWidget window;
-    ShellCombo* combo = new ShellCombo(&window);
-    ShellTree* tree = new ShellTree(&window);
-    ShellList* list = new ShellList(&window);
-    std::unique_ptr<ShellLink> link;
+    FolderCombo* combo = new FolderCombo(&window);
+    FolderTree* tree = new FolderTree(&window);
+    FileList* list = new FileList(&window);
+    std::unique_ptr<ViewLink> link;
 
     Views() {
         tree->setWatching(true);
@@ -50,7 +50,7 @@ struct Views {
         tree->setGeometry(0, 24, 225, 440);
         list->setGeometry(230, 0, 387, 464);
         window.resize(620, 470);
-        link = std::make_unique<ShellLink>(tree, combo, list);
+        link = std::make_unique<ViewLink>(tree, combo, list);
         window.show();
     }
     // All three show `path`.
@@ -243,8 +243,8 @@ private slots:
             emit v.tree->placeSelected(v.tree->selectedPlace());
         }));
         v.list->setSelectedIndex(0);
-        QSignalSpy loaded(v.list, &ShellList::loaded);
-        QSignalSpy change(v.list, &ShellList::change);
+        QSignalSpy loaded(v.list, &FileList::loaded);
+        QSignalSpy change(v.list, &FileList::change);
         emit v.tree->placeSelected(v.tree->selectedPlace());
         v.list->showFolder(dir);
         QTest::qWait(50);
@@ -271,7 +271,7 @@ private slots:
     void selectorEntries() {
         const QByteArray dir = folders("listed", {"below", ".hid", ".hid/under"});
         folders(".hidden on desktop", {});
-        ShellCombo combo;
+        FolderCombo combo;
         combo.show(); // its entries and text field are made when it is first shown
         QVERIFY(QTest::qWaitForWindowExposed(&combo));
         QCOMPARE(combo.maxVisibleItems(), 8);
@@ -306,10 +306,10 @@ private slots:
 
     void typedTextDoesNotNavigate() {
         const QByteArray dir = folders("typed", {});
-        ShellCombo combo;
+        FolderCombo combo;
         combo.show();
         QVERIFY(QTest::qWaitForWindowExposed(&combo));
-        QSignalSpy chosen(&combo, &ShellCombo::placeChosen);
+        QSignalSpy chosen(&combo, &FolderCombo::placeChosen);
         combo.lineEdit()->selectAll();
         QTest::keyClicks(&combo, "typed");
         QTest::keyClick(&combo, Qt::Key_Return);

@@ -1,6 +1,6 @@
 #include "controls/appchooser.h"
-#include "controls/shelllist.h"
-#include "controls/shellplace.h"
+#include "controls/filelist.h"
+#include "controls/placeicons.h"
 #include "look/styles.h"
 #include "shell/columns.h"
 #include "shell/paths.h"
@@ -29,18 +29,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using Kind = ShellList::ChangeKind;
+using Kind = FileList::ChangeKind;
 
 namespace {
 
 // Runs `action` and waits until the list has read its folder.
-bool loadAfter(ShellList& list, const std::function<void()>& action) {
-    QSignalSpy loaded(&list, &ShellList::loaded);
+bool loadAfter(FileList& list, const std::function<void()>& action) {
+    QSignalSpy loaded(&list, &FileList::loaded);
     action();
     return loaded.count() > 0 || loaded.wait(5000);
 }
 
-QStringList names(const ShellList& list) {
+QStringList names(const FileList& list) {
     QStringList out;
     for (int i = 0; i < list.count(); ++i)
         out << list.itemText(i);
@@ -72,12 +72,12 @@ class TestList : public QObject {
 private slots:
     void startsOnTheDesktopWithLargeIcons() {
         fx::makeFile(fx::desktop() + "/on desktop.txt");
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [] {}));
         QCOMPARE(list.currentPlace().kind, shell::Place::Desktop);
         QCOMPARE(list.currentFolder(), fx::desktop());
         QVERIFY(names(list).contains("on desktop.txt"));
-        QCOMPARE(list.viewStyle(), ShellList::LargeIcons);
+        QCOMPARE(list.viewStyle(), FileList::LargeIcons);
         QCOMPARE(list.currentView(), list.listView());
         QCOMPARE(list.listView()->iconSize(), QSize(32, 32));
         QVERIFY(list.showColumnHeaders());
@@ -93,7 +93,7 @@ private slots:
         fx::makeFolder(dir + "/.hiddensub");
         fx::makeLink("sub", dir + "/link to sub");
         fx::makeLink("nowhere", dir + "/broken");
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         QStringList got = names(list);
         got.sort(Qt::CaseInsensitive);
@@ -101,7 +101,7 @@ private slots:
     }
 
     void placeWithoutItemsShowsAnEmptyList() {
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [] {}));
         QVERIFY(loadAfter(list, [&] { list.showPlace(shell::computer()); }));
         QCOMPARE(list.count(), 0);
@@ -112,7 +112,7 @@ private slots:
     void itemPathIsTheFullPathBytes() {
         const QByteArray odd = "caf\xe9 1251.txt"; // not UTF-8
         const QByteArray dir = folderWith("paths", {odd, "plain.txt"});
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         QCOMPARE(list.count(), 2);
         QList<QByteArray> paths{list.itemPath(0), list.itemPath(1)};
@@ -129,7 +129,7 @@ private slots:
     void outOfBounds() {
         QFETCH(int, index);
         const QByteArray dir = folderWith("bounds", {"one", "two"});
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         QCOMPARE(list.count(), 2);
         try {
@@ -143,9 +143,9 @@ private slots:
 
     void changeOnSelectAndDeselect() {
         const QByteArray dir = folderWith("change", {"a", "b", "c"});
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
-        QSignalSpy change(&list, &ShellList::change);
+        QSignalSpy change(&list, &FileList::change);
 
         list.setSelectedIndex(1);
         QCOMPARE(list.selectedIndex(), 1);
@@ -171,16 +171,16 @@ private slots:
     // same file again (another change).
     void rereadClearsAndRestoresTheSelection() {
         const QByteArray dir = folderWith("reread", {"a", "b"});
-        ShellList list;
+        FileList list;
         list.setWatching(false);
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         list.setSelectedIndex(1);
         int seen = 0;
         bool clearedFirst = false;
-        connect(&list, &ShellList::change, this, [&](int item) {
+        connect(&list, &FileList::change, this, [&](int item) {
             if (seen++ == 0 && item == 1 && list.selectedIndex() == -1) clearedFirst = true;
         });
-        QSignalSpy change(&list, &ShellList::change);
+        QSignalSpy change(&list, &FileList::change);
         fx::makeFile(dir + "/0 first");
         QVERIFY(loadAfter(list, [&] { list.reread(); }));
         QVERIFY(clearedFirst);
@@ -193,11 +193,11 @@ private slots:
     // cleared first, which raises the change event.
     void fileCreatedFromOutsideAppears() {
         const QByteArray dir = folderWith("watched", {"old.txt"});
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         list.setSelectedIndex(0);
-        QSignalSpy change(&list, &ShellList::change);
-        QSignalSpy loaded(&list, &ShellList::loaded);
+        QSignalSpy change(&list, &FileList::change);
+        QSignalSpy loaded(&list, &FileList::loaded);
         QCOMPARE(QProcess::execute("/bin/sh",
                                    {"-c", "touch \"$0/new \xd1\x84.txt\"", QFile::decodeName(dir)}),
                  0);
@@ -210,9 +210,9 @@ private slots:
     void removedFolderSendsTheListUp() {
         const QByteArray dir = folderWith("doomed", {"f"});
         fx::makeFolder(dir + "/inner");
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir + "/inner"); }));
-        QSignalSpy moved(&list, &ShellList::placeChanged);
+        QSignalSpy moved(&list, &FileList::placeChanged);
         fx::removeTree(dir);
         QVERIFY(moved.wait(5000));
         QCOMPARE(list.currentPlace().kind, shell::Place::Desktop);
@@ -221,9 +221,9 @@ private slots:
     void backspaceGoesUp() {
         const QByteArray dir = folderWith("upper", {"u"});
         fx::makeFolder(dir + "/lower");
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir + "/lower"); }));
-        QSignalSpy moved(&list, &ShellList::placeChanged);
+        QSignalSpy moved(&list, &FileList::placeChanged);
         QVERIFY(loadAfter(list, [&] { QTest::keyClick(list.listView(), Qt::Key_Backspace); }));
         QCOMPARE(list.currentFolder(), dir);
         QCOMPARE(moved.count(), 1);
@@ -240,7 +240,7 @@ private slots:
 
     void f5Rereads() {
         const QByteArray dir = folderWith("f5", {"one"});
-        ShellList list;
+        FileList list;
         list.setWatching(false);
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         fx::makeFile(dir + "/two");
@@ -251,9 +251,9 @@ private slots:
 
     void typingSelectsByPrefixIgnoringCase() {
         const QByteArray dir = folderWith("typing", {"alpha", "Beta", "bravo", "gamma"});
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
-        for (auto style : {ShellList::LargeIcons, ShellList::Report}) {
+        for (auto style : {FileList::LargeIcons, FileList::Report}) {
             list.setViewStyle(style);
             list.setSelectedIndex(-1);
             QTest::keyClicks(list.currentView(), "br");
@@ -274,7 +274,7 @@ private slots:
         const QByteArray odd = "\xcf\xf0\xe8\xe2\xe5\xf2 #1 %.txt"; // Windows-1251
         const QByteArray dir = folderWith("open", {odd});
         QVERIFY(fx::makeFile(dir + "/\xff\xff.tvdata", QByteArray("\x00\x01", 2))); // "яя"
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         list.setSelectedIndex(0);
         QTest::keyClick(list.listView(), Qt::Key_Return);
@@ -319,13 +319,13 @@ private slots:
         QFETCH(bool, report);
         QFETCH(int, iconSize);
         const QByteArray dir = folderWith("styles", {"a", "b", "c"});
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         list.setSelectedIndex(2);
         list.resize(400, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        list.setViewStyle(ShellList::ViewStyle(style));
+        list.setViewStyle(FileList::ViewStyle(style));
         QCOMPARE(int(list.viewStyle()), style);
         QCOMPARE(list.currentView()->isVisible(), true);
         QCOMPARE(list.reportView()->isVisible(), report);
@@ -342,7 +342,7 @@ private slots:
         for (int i = 0; i < 30; ++i)
             files << QByteArray("file ") + QByteArray::number(i);
         const QByteArray dir = folderWith("flow", files);
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         list.resize(500, 300);
         list.show();
@@ -350,21 +350,21 @@ private slots:
         auto rect = [&](int row) {
             return list.listView()->visualRect(list.listView()->model()->index(row, 0));
         };
-        for (auto style : {ShellList::LargeIcons, ShellList::SmallIcons}) {
+        for (auto style : {FileList::LargeIcons, FileList::SmallIcons}) {
             list.setViewStyle(style);
             QCOMPARE(rect(1).top(), rect(0).top()); // side by side
             QVERIFY(rect(1).left() > rect(0).left());
         }
-        list.setViewStyle(ShellList::List);
+        list.setViewStyle(FileList::List);
         QCOMPARE(rect(1).left(), rect(0).left()); // one under the other
         QVERIFY(rect(1).top() > rect(0).top());
     }
 
     void reportColumns() {
         const QByteArray dir = folderWith("columns", {"a.txt"});
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
-        list.setViewStyle(ShellList::Report);
+        list.setViewStyle(FileList::Report);
         list.show(); // columns are measured in the list's font once it is shown
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QHeaderView* header = list.reportView()->horizontalHeader();
@@ -389,9 +389,9 @@ private slots:
         QVERIFY(fx::makeFile(dir + "/photo", png));
         QVERIFY(fx::makeFile(dir + "/build", "#!/bin/sh\nmake\n"));
         QVERIFY(fx::makeFile(dir + "/notes.txt", png));
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
-        list.setViewStyle(ShellList::Report);
+        list.setViewStyle(FileList::Report);
         list.resize(600, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -429,7 +429,7 @@ private slots:
         QVERIFY(fx::makeFile(dir + "/photo", picture(Qt::green)));
         QVERIFY(fx::makeFile(dir + "/empty.png"));
         QVERIFY(fx::makeFile(dir + "/notes.txt", "hello"));
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         list.resize(400, 300);
         list.show();
@@ -459,7 +459,7 @@ private slots:
         QVERIFY(::utimensat(AT_FDCWD, (dir + "/red.png").constData(), later, 0) == 0);
         QTRY_COMPARE_WITH_TIMEOUT(colour("red.png"), QColor(Qt::blue), 8000);
 
-        list.setViewStyle(ShellList::Report);
+        list.setViewStyle(FileList::Report);
         QCOMPARE(icon("red.png").cacheKey(), typeIcon("image/png"));
     }
 
@@ -467,14 +467,14 @@ private slots:
     // the folder is not read again.
     void liveSizesAndTimes() {
         const QByteArray dir = folderWith("live", {"grows.log", "other.txt"});
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
-        list.setViewStyle(ShellList::Report);
+        list.setViewStyle(FileList::Report);
         list.resize(600, 300);
         list.show();
         const int row = names(list).indexOf("grows.log");
         list.setSelectedIndex(row);
-        QSignalSpy loaded(&list, &ShellList::loaded);
+        QSignalSpy loaded(&list, &FileList::loaded);
         const QAbstractItemModel* m = list.reportView()->model();
         QCOMPARE(m->index(row, 1).data().toString(), QStringLiteral("1 байт"));
         const int fd = ::open((dir + "/grows.log").constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -521,14 +521,14 @@ private slots:
             QVERIFY(fx::makeFile(dir + "/" + filler + QByteArray::number(i)));
         }
         if (st.st_size <= 8 << 20) QSKIP("the folder file stays small on this file system");
-        ShellList list;
-        list.setViewStyle(ShellList::Report);
+        FileList list;
+        list.setViewStyle(FileList::Report);
         list.resize(600, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         QCOMPARE(list.itemText(0), QStringLiteral("a.log"));
-        QSignalSpy loaded(&list, &ShellList::loaded);
+        QSignalSpy loaded(&list, &FileList::loaded);
         const QAbstractItemModel* m = list.reportView()->model();
         QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("1 байт"));
         QVERIFY(fx::writeFile(dir + "/a.log", QByteArray(5000, 'x')));
@@ -549,12 +549,12 @@ private slots:
         times[1].tv_sec = QDateTime(QDate(2026, 12, 22), QTime(6, 28)).toSecsSinceEpoch();
         QVERIFY(::utimensat(AT_FDCWD, dated.constData(), times, 0) == 0);
         QWidget window;
-        ShellList* list = new ShellList(&window);
+        FileList* list = new FileList(&window);
         list->setGeometry(259, 40, 387, 464);
         look::apply(list, look::TextStyle::SystemText);
         window.resize(792, 566);
         QVERIFY(loadAfter(*list, [&] { list->showFolder(dir); }));
-        list->setViewStyle(ShellList::Report);
+        list->setViewStyle(FileList::Report);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTableView* table = list->reportView();
@@ -575,7 +575,7 @@ private slots:
     // A font set after the list is made: cells and columns follow.
     void fontSetLaterResizesCellsAndColumns() {
         const QByteArray dir = folderWith("font", {"a.txt"});
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -584,7 +584,7 @@ private slots:
         const QSize before = list.listView()->gridSize();
         list.setFont(big);
         QVERIFY(list.listView()->gridSize().height() > before.height());
-        list.setViewStyle(ShellList::Report);
+        list.setViewStyle(FileList::Report);
         QCOMPARE(list.reportView()->horizontalHeader()->sectionSize(0),
                  shell::describeColumns(true)[0].widthChars *
                      list.reportView()->fontMetrics().horizontalAdvance('X'));
@@ -594,18 +594,18 @@ private slots:
     // table still has no headers, and the list stays in its folder.
     void headersStayHiddenAcrossStyles() {
         const QByteArray dir = folderWith("headers", {"a"});
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         list.resize(400, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        list.setViewStyle(ShellList::Report);
+        list.setViewStyle(FileList::Report);
         QVERIFY(list.reportView()->horizontalHeader()->isVisible());
         list.setShowColumnHeaders(false);
         QVERIFY(!list.reportView()->horizontalHeader()->isVisible());
         QCOMPARE(list.currentFolder(), dir);
-        list.setViewStyle(ShellList::LargeIcons);
-        list.setViewStyle(ShellList::Report);
+        list.setViewStyle(FileList::LargeIcons);
+        list.setViewStyle(FileList::Report);
         QVERIFY(!list.showColumnHeaders());
         QVERIFY(!list.reportView()->horizontalHeader()->isVisible());
         list.setShowColumnHeaders(true);
@@ -618,10 +618,10 @@ private slots:
     // across a trip through the other styles; keys go on from that file.
     void reportKeepsItsStateAcrossStyles() {
         const QByteArray dir = folderWith("report trip", {"a", "b", "c", "d"});
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         list.resize(400, 300);
-        list.setViewStyle(ShellList::Report);
+        list.setViewStyle(FileList::Report);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QHeaderView* header = list.reportView()->horizontalHeader();
@@ -629,7 +629,7 @@ private slots:
         const int widened = header->sectionSize(1);
         const int name = header->sectionSize(0);
         list.setSelectedIndex(2);
-        for (auto style : {ShellList::LargeIcons, ShellList::List, ShellList::Report}) {
+        for (auto style : {FileList::LargeIcons, FileList::List, FileList::Report}) {
             list.setViewStyle(style);
             QCOMPARE(list.selectedIndex(), 2);
             QCOMPARE(list.currentView()->currentIndex().row(), 2);
@@ -641,11 +641,11 @@ private slots:
         QTest::keyClick(list.reportView(), Qt::Key_Down);
         QCOMPARE(list.selectedIndex(), 3);
         // And the icons the same, from what the table left.
-        list.setViewStyle(ShellList::SmallIcons);
+        list.setViewStyle(FileList::SmallIcons);
         QCOMPARE(list.listView()->currentIndex().row(), 3);
         QVERIFY(loadAfter(list, [&] { list.reread(); }));
         QCOMPARE(list.selectedIndex(), 3);
-        list.setViewStyle(ShellList::Report);
+        list.setViewStyle(FileList::Report);
         QCOMPARE(list.reportView()->currentIndex().row(), 3);
         QCOMPARE(header->sectionSize(1), widened);
     }
@@ -660,12 +660,12 @@ private slots:
             files << "row " + QByteArray::number(100 + i);
         const QByteArray dir = folderWith("report keys", files);
         QWidget window;
-        auto* list = new ShellList(&window);
+        auto* list = new FileList(&window);
         auto* next = new QLineEdit(&window);
         list->setGeometry(0, 0, 400, 300);
         next->setGeometry(0, 310, 100, 20);
         QVERIFY(loadAfter(*list, [&] { list->showFolder(dir); }));
-        list->setViewStyle(ShellList::Report);
+        list->setViewStyle(FileList::Report);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTableView* report = list->reportView();
@@ -730,8 +730,8 @@ private slots:
             many << "f" + QByteArray::number(i);
         const QByteArray big = folderWith("report big", many);
         const QByteArray small = folderWith("report small", {"a", "b", "c"});
-        ShellList list;
-        list.setViewStyle(ShellList::Report);
+        FileList list;
+        list.setViewStyle(FileList::Report);
         list.resize(400, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -753,9 +753,9 @@ private slots:
     // Grid lines are drawn between the report's rows only when switched on.
     void gridLinesInTheReport() {
         const QByteArray dir = folderWith("grid", {"a", "b", "c"});
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
-        list.setViewStyle(ShellList::Report);
+        list.setViewStyle(FileList::Report);
         list.resize(400, 200);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -779,7 +779,7 @@ private slots:
     void selectionStaysHighlightedWithoutFocus() {
         const QByteArray dir = folderWith("highlight", {"a", "b"});
         QWidget window;
-        auto* list = new ShellList(&window);
+        auto* list = new FileList(&window);
         auto* other = new QLineEdit(&window);
         list->setGeometry(0, 0, 300, 200);
         other->setGeometry(0, 210, 100, 20);
@@ -790,7 +790,7 @@ private slots:
         list->setSelectedIndex(1);
         other->setFocus();
         QTRY_VERIFY(other->hasFocus());
-        for (auto style : {ShellList::LargeIcons, ShellList::Report}) {
+        for (auto style : {FileList::LargeIcons, FileList::Report}) {
             list->setViewStyle(style);
             QAbstractItemView* v = list->currentView();
             const QRect r = v->visualRect(v->model()->index(1, 0));
@@ -806,12 +806,12 @@ private slots:
 
     void contextMenuHookNamesTheItem() {
         const QByteArray dir = folderWith("menu", {"a", "b"});
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         list.resize(300, 200);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        QSignalSpy menu(&list, &ShellList::contextMenuRequested);
+        QSignalSpy menu(&list, &FileList::contextMenuRequested);
         const QRect r = list.listView()->visualRect(list.listView()->model()->index(1, 0));
         emit list.listView()->customContextMenuRequested(r.center());
         QCOMPARE(menu.count(), 1);
@@ -822,7 +822,7 @@ private slots:
     // again with the file selected under its new name.
     void renameInPlace() {
         const QByteArray dir = folderWith("rename", {"old name"});
-        ShellList list;
+        FileList list;
         QVERIFY(loadAfter(list, [&] { list.showFolder(dir); }));
         QAbstractItemModel* m = list.listView()->model();
         QVERIFY(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
@@ -837,7 +837,7 @@ private slots:
     // only once the name is in, and what was typed is not lost.
     void noReadUnderTheEditor() {
         const QByteArray dir = folderWith("typing", {"a.txt"});
-        ShellList list;
+        FileList list;
         list.resize(300, 200);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));

@@ -1,10 +1,10 @@
 // The shell's commands on the views: what the menus hold and what each
 // command does on disk and in the list and the trees; rename in place.
-#include "controls/shellbindings.h"
-#include "controls/shellcommands.h"
-#include "controls/shelllist.h"
-#include "controls/shellproperties.h"
-#include "controls/shelltree.h"
+#include "controls/commandbindings.h"
+#include "controls/itemcommands.h"
+#include "controls/filelist.h"
+#include "controls/properties.h"
+#include "controls/foldertree.h"
 #include "look/styles.h"
 #include "shell/clipboard.h"
 #include "shell/trash.h"
@@ -39,15 +39,15 @@ QString raised(const std::function<void()>& command) {
     return {};
 }
 
-QModelIndex childNamed(const ShellTree& tree, const QModelIndex& node, const QString& name) {
+QModelIndex childNamed(const FolderTree& tree, const QModelIndex& node, const QString& name) {
     const QAbstractItemModel* m = tree.model();
     for (int i = 0; i < m->rowCount(node); ++i)
         if (m->index(i, 0, node).data().toString() == name) return m->index(i, 0, node);
     return {};
 }
 
-bool showAndWait(ShellList& list, const QByteArray& folder) {
-    QSignalSpy loaded(&list, &ShellList::loaded);
+bool showAndWait(FileList& list, const QByteArray& folder) {
+    QSignalSpy loaded(&list, &FileList::loaded);
     list.showFolder(folder);
     return loaded.count() > 0 || loaded.wait(5000);
 }
@@ -56,12 +56,12 @@ bool showAndWait(ShellList& list, const QByteArray& folder) {
 QLineEdit* editorOn(const QAbstractItemView& view, const QModelIndex& index) {
     return qobject_cast<QLineEdit*>(view.indexWidget(index));
 }
-QLineEdit* editorOf(const ShellList& list) {
+QLineEdit* editorOf(const FileList& list) {
     const QAbstractItemView* view = list.currentView();
     return editorOn(*view, view->model()->index(list.selectedIndex(), 0));
 }
 
-int rowOf(const ShellList& list, const QString& name) {
+int rowOf(const FileList& list, const QString& name) {
     for (int i = 0; i < list.count(); ++i)
         if (list.itemText(i) == name) return i;
     return -1;
@@ -125,47 +125,47 @@ private slots:
     void listMenus() {
         const QByteArray dir = onDesktop("m-list");
         fx::makeFile(dir + "/a.txt", "a");
-        ShellList list;
+        FileList list;
         QVERIFY(showAndWait(list, dir));
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&list);
         static const char* const file[] = {
             "Открыть",       "Открыть с помощью", "Вырезать", "Копировать",
             "Переименовать", "Удалить",           "Свойства", nullptr};
-        QCOMPARE(ShellBindings::texts(menus.commandsFor(&list, 0)), allOf(file));
+        QCOMPARE(CommandBindings::texts(menus.commandsFor(&list, 0)), allOf(file));
         static const char* const empty[] = {"Вставить", "Создать папку", "Свойства", nullptr};
-        QCOMPARE(ShellBindings::texts(menus.commandsFor(&list, -1)), allOf(empty));
+        QCOMPARE(CommandBindings::texts(menus.commandsFor(&list, -1)), allOf(empty));
         // Paste is offered only with files on the clipboard.
-        QVERIFY(!ShellBindings::run(menus.commandsFor(&list, -1), QStringLiteral("Вставить")));
+        QVERIFY(!CommandBindings::run(menus.commandsFor(&list, -1), QStringLiteral("Вставить")));
     }
 
     void treeMenus() {
         onDesktop("m-tree");
-        ShellTree tree;
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        FolderTree tree;
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&tree);
         const QModelIndex desk = tree.model()->index(0, 0);
         static const char* const folder[] = {"Открыть",       "Вырезать",      "Копировать",
                                              "Вставить",      "Переименовать", "Удалить",
                                              "Создать папку", "Свойства",      nullptr};
-        QCOMPARE(ShellBindings::texts(menus.commandsFor(&tree, childNamed(tree, desk, "m-tree"))),
+        QCOMPARE(CommandBindings::texts(menus.commandsFor(&tree, childNamed(tree, desk, "m-tree"))),
                  allOf(folder));
         static const char* const computer[] = {"Открыть", "Свойства", nullptr};
         QCOMPARE(
-            ShellBindings::texts(menus.commandsFor(&tree, childNamed(tree, desk, "Компьютер"))),
+            CommandBindings::texts(menus.commandsFor(&tree, childNamed(tree, desk, "Компьютер"))),
             allOf(computer));
         static const char* const fixed[] = {"Открыть", "Вставить", "Создать папку", "Свойства",
                                             nullptr};
-        QCOMPARE(ShellBindings::texts(menus.commandsFor(&tree, desk)), allOf(fixed));
+        QCOMPARE(CommandBindings::texts(menus.commandsFor(&tree, desk)), allOf(fixed));
         // The desktop's own folder, where it stands under home, is no less fixed.
         const QModelIndex home = childNamed(tree, desk, "Домашняя папка");
         tree.model()->fetchMore(home);
         const QModelIndex deskFolder = childNamed(tree, home, "Desktop");
         QVERIFY(deskFolder.isValid());
-        QCOMPARE(ShellBindings::texts(menus.commandsFor(&tree, deskFolder)), allOf(fixed));
-        QCOMPARE(ShellBindings::texts(menus.commandsFor(&tree, home)), allOf(fixed));
+        QCOMPARE(CommandBindings::texts(menus.commandsFor(&tree, deskFolder)), allOf(fixed));
+        QCOMPARE(CommandBindings::texts(menus.commandsFor(&tree, home)), allOf(fixed));
     }
 
     // A file copied from the list, pasted on a folder of the tree twice: the
@@ -175,16 +175,16 @@ private slots:
         const QByteArray dst = onDesktop("m-dst");
         fx::makeFile(src + "/note.txt", "note");
         fx::makeFolder(src + "/inner");
-        ShellList list;
+        FileList list;
         QVERIFY(showAndWait(list, src));
-        ShellTree tree;
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        FolderTree tree;
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&list);
         menus.attach(&tree);
 
         QVERIFY(
-            ShellBindings::run(menus.commandsFor(&list, rowOf(list, "note.txt")), "Копировать"));
+            CommandBindings::run(menus.commandsFor(&list, rowOf(list, "note.txt")), "Копировать"));
         const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
         QCOMPARE(clip->data("x-special/gnome-copied-files"),
                  "copy\n" + shell::pathToUri(src + "/note.txt"));
@@ -196,11 +196,11 @@ private slots:
         QVERIFY(showAndWait(list, dst));
         QCOMPARE(list.count(), 0);
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-dst");
-        QSignalSpy loaded(&list, &ShellList::loaded);
-        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, node), "Вставить"));
+        QSignalSpy loaded(&list, &FileList::loaded);
+        QVERIFY(CommandBindings::run(menus.commandsFor(&tree, node), "Вставить"));
         QVERIFY(loaded.count() > 0 || loaded.wait(5000));
         QVERIFY(rowOf(list, "note.txt") >= 0);
-        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, node), "Вставить"));
+        QVERIFY(CommandBindings::run(menus.commandsFor(&tree, node), "Вставить"));
         QCOMPARE(fx::content(dst + "/note.txt"), QByteArray("note"));
         QCOMPARE(fx::content(dst + "/note (2).txt"), QByteArray("note"));
         QCOMPARE(fx::content(src + "/note.txt"), QByteArray("note"));
@@ -209,7 +209,7 @@ private slots:
         QGuiApplication::clipboard()->setMimeData(
             shell::encodeFiles({{src + "/inner"}, false}).release());
         tree.expand(node);
-        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, node), "Вставить"));
+        QVERIFY(CommandBindings::run(menus.commandsFor(&tree, node), "Вставить"));
         QVERIFY(fx::isFolder(dst + "/inner"));
         QVERIFY(childNamed(tree, node, "inner").isValid());
     }
@@ -219,23 +219,23 @@ private slots:
         const QByteArray src = onDesktop("m-cut-src");
         const QByteArray dst = onDesktop("m-cut-dst");
         fx::makeFile(src + "/moving.txt", "m");
-        ShellList list;
+        FileList list;
         QVERIFY(showAndWait(list, src));
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&list);
         QVERIFY(
-            ShellBindings::run(menus.commandsFor(&list, rowOf(list, "moving.txt")), "Вырезать"));
+            CommandBindings::run(menus.commandsFor(&list, rowOf(list, "moving.txt")), "Вырезать"));
         QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("application/x-kde-cutselection"),
                  QByteArray("1"));
         QVERIFY(showAndWait(list, dst));
-        QSignalSpy loaded(&list, &ShellList::loaded);
-        QVERIFY(ShellBindings::run(menus.commandsFor(&list, -1), "Вставить"));
+        QSignalSpy loaded(&list, &FileList::loaded);
+        QVERIFY(CommandBindings::run(menus.commandsFor(&list, -1), "Вставить"));
         QVERIFY(loaded.count() > 0 || loaded.wait(5000));
         QVERIFY(!fx::exists(src + "/moving.txt"));
         QCOMPARE(fx::content(dst + "/moving.txt"), QByteArray("m"));
         QVERIFY(rowOf(list, "moving.txt") >= 0);
-        QVERIFY(!ShellCommands::clipboardHasFiles()); // the cut is used up
+        QVERIFY(!ItemCommands::clipboardHasFiles()); // the cut is used up
     }
 
     // Folders copied and cut with the tree's menu: whole at the destination, a
@@ -247,9 +247,9 @@ private slots:
         fx::makeFile(src + "/box/one", "1");
         fx::makeFolder(src + "/box/sub");
         fx::makeFile(src + "/box/sub/two", "2");
-        ShellTree tree;
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        FolderTree tree;
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&tree);
         const QModelIndex desk = tree.model()->index(0, 0);
         const QModelIndex from = childNamed(tree, desk, "m-fold-src");
@@ -258,12 +258,12 @@ private slots:
         const QModelIndex to = childNamed(tree, desk, "m-fold-dst");
         QVERIFY(box().isValid() && to.isValid());
 
-        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, box()), "Копировать"));
-        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, to), "Вставить"));
+        QVERIFY(CommandBindings::run(menus.commandsFor(&tree, box()), "Копировать"));
+        QVERIFY(CommandBindings::run(menus.commandsFor(&tree, to), "Вставить"));
         QCOMPARE(fx::content(dst + "/box/sub/two"), QByteArray("2"));
         QCOMPARE(fx::content(src + "/box/one"), QByteArray("1"));
 
-        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, box()), "Вырезать"));
+        QVERIFY(CommandBindings::run(menus.commandsFor(&tree, box()), "Вырезать"));
         for (const QByteArray& into : {src + "/box", src + "/box/sub"}) {
             QCOMPARE(raised([&] { cmds.pasteInto(into); }),
                      QStringLiteral("Нельзя вставить папку «box» в неё саму"));
@@ -271,7 +271,7 @@ private slots:
                 into.endsWith("sub") ? QList<QByteArray>{"two"} : QList<QByteArray>{"one", "sub"};
             QCOMPARE(fx::entries(into), was);
         }
-        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, to), "Вставить"));
+        QVERIFY(CommandBindings::run(menus.commandsFor(&tree, to), "Вставить"));
         QCOMPARE(fx::content(dst + "/box (2)/sub/two"), QByteArray("2"));
         QVERIFY(!fx::exists(src + "/box"));
 
@@ -291,13 +291,13 @@ private slots:
     void clipboardKeys() {
         const QByteArray dir = onDesktop("m-keys");
         fx::makeFile(dir + "/k.txt", "k");
-        ShellList list;
+        FileList list;
         list.resize(400, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(showAndWait(list, dir));
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&list);
         list.setSelectedIndex(0);
         list.currentView()->setFocus();
@@ -312,10 +312,10 @@ private slots:
         const QByteArray dir = onDesktop("m-del");
         fx::makeFile(dir + "/gone.txt", "g");
         fx::makeFile(dir + "/stays.txt", "s");
-        ShellList list;
+        FileList list;
         QVERIFY(showAndWait(list, dir));
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&list);
         QStringList asked;
         bool answer = false;
@@ -323,13 +323,13 @@ private slots:
             asked.append(q);
             return answer;
         });
-        QVERIFY(ShellBindings::run(menus.commandsFor(&list, rowOf(list, "stays.txt")), "Удалить"));
+        QVERIFY(CommandBindings::run(menus.commandsFor(&list, rowOf(list, "stays.txt")), "Удалить"));
         QCOMPARE(asked, QStringList{QStringLiteral("Переместить файл «stays.txt» в корзину?")});
         QVERIFY(fx::exists(dir + "/stays.txt"));
 
         answer = true;
-        QSignalSpy loaded(&list, &ShellList::loaded);
-        QVERIFY(ShellBindings::run(menus.commandsFor(&list, rowOf(list, "gone.txt")), "Удалить"));
+        QSignalSpy loaded(&list, &FileList::loaded);
+        QVERIFY(CommandBindings::run(menus.commandsFor(&list, rowOf(list, "gone.txt")), "Удалить"));
         QVERIFY(loaded.count() > 0 || loaded.wait(5000));
         QVERIFY(!fx::exists(dir + "/gone.txt"));
         QCOMPARE(fx::content(fx::trash() + "/files/gone.txt"), QByteArray("g"));
@@ -349,11 +349,11 @@ private slots:
         fx::makeFolder(dir + "/tree-gone");
         fx::makeFolder(dir + "/tree-gone/inner");
         fx::makeFile(dir + "/tree-gone/inner/deep.txt", "d");
-        ShellList list;
+        FileList list;
         QVERIFY(showAndWait(list, dir));
-        ShellTree tree;
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        FolderTree tree;
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&list);
         menus.attach(&tree);
         QStringList asked;
@@ -371,7 +371,7 @@ private slots:
         QVERIFY(fx::exists(dir + "/for-good.txt")); // refused
 
         answer = true;
-        QSignalSpy loaded(&list, &ShellList::loaded);
+        QSignalSpy loaded(&list, &FileList::loaded);
         QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
         QVERIFY(!fx::exists(dir + "/for-good.txt"));
         QVERIFY(!fx::exists(fx::trash() + "/files/for-good.txt"));
@@ -417,11 +417,11 @@ private slots:
     void menuKeys() {
         const QByteArray dir = onDesktop("m-menukey");
         fx::makeFile(dir + "/a.txt", "a");
-        ShellList list;
+        FileList list;
         QVERIFY(showAndWait(list, dir));
-        ShellTree tree;
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        FolderTree tree;
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&list);
         menus.attach(&tree);
         list.resize(300, 200);
@@ -459,23 +459,23 @@ private slots:
         const QByteArray dir = onDesktop("m-deltree");
         fx::makeFile(dir + "/inside", "i");
         onDesktop("m-keep");
-        ShellTree tree;
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        FolderTree tree;
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&tree);
         QString asked;
         cmds.setConfirm([&](const QString& q) {
             asked = q;
             return true;
         });
-        ShellList list;
+        FileList list;
         list.setWatching(false);
         QVERIFY(showAndWait(list, fx::desktop() + "/m-keep"));
         menus.attach(&list);
         const QModelIndex desk = tree.model()->index(0, 0);
         tree.showFolder(fx::desktop() + "/m-keep");
-        QSignalSpy loaded(&list, &ShellList::loaded);
-        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, childNamed(tree, desk, "m-deltree")),
+        QSignalSpy loaded(&list, &FileList::loaded);
+        QVERIFY(CommandBindings::run(menus.commandsFor(&tree, childNamed(tree, desk, "m-deltree")),
                                    "Удалить"));
         QVERIFY(loaded.count() > 0 || loaded.wait(5000)); // the list read its folder again
         QVERIFY(asked.contains(QStringLiteral("«m-deltree»")));
@@ -491,7 +491,7 @@ private slots:
         qputenv("XDG_DATA_HOME", data);
         bool raised = false;
         try {
-            ShellBindings::run(menus.commandsFor(&tree, childNamed(tree, desk, "m-keep")),
+            CommandBindings::run(menus.commandsFor(&tree, childNamed(tree, desk, "m-keep")),
                                "Удалить");
         } catch (const std::runtime_error& e) {
             raised = QString::fromUtf8(e.what()).contains(QStringLiteral("Ничего не удалено"));
@@ -509,19 +509,19 @@ private slots:
         fx::makeFile(dir + "/" + odd, "o");
         const QByteArray log = fx::home() + "/menu-opened.log";
         QVERIFY(fx::installApp("tv-menu-open", fx::recorder(log), "text/plain;"));
-        ShellList list;
+        FileList list;
         QVERIFY(showAndWait(list, dir));
-        ShellTree tree;
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        FolderTree tree;
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&list);
         menus.attach(&tree);
-        QVERIFY(ShellBindings::run(menus.commandsFor(&list, 0), "Открыть"));
+        QVERIFY(CommandBindings::run(menus.commandsFor(&list, 0), "Открыть"));
         QTRY_COMPARE(fx::recorded(log), QList<QByteArray>{dir + "/" + odd});
 
-        QSignalSpy selected(&tree, &ShellTree::placeSelected);
+        QSignalSpy selected(&tree, &FolderTree::placeSelected);
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-open");
-        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, node), "Открыть"));
+        QVERIFY(CommandBindings::run(menus.commandsFor(&tree, node), "Открыть"));
         QCOMPARE(tree.selectedPlace().path, dir);
         QVERIFY(tree.isExpanded(node));
         QCOMPARE(selected.count(), 1); // the linked views follow
@@ -529,12 +529,12 @@ private slots:
 
     void rightClickKeepsTheTreeSelection() {
         onDesktop("m-right");
-        ShellTree tree;
+        FolderTree tree;
         tree.resize(250, 400);
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&tree);
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-right");
         QTest::mousePress(tree.viewport(), Qt::RightButton, {}, tree.visualRect(node).center());
@@ -562,7 +562,7 @@ private slots:
         const QByteArray dir = onDesktop("m-ren");
         fx::makeFile(dir + "/mine.txt", "m");
         fx::makeFile(dir + "/taken.txt", "t");
-        ShellList list;
+        FileList list;
         QVERIFY(showAndWait(list, dir));
         QAbstractItemModel* m = list.listView()->model();
         QVERIFY(!m->setData(m->index(rowOf(list, "mine.txt"), 0), name));
@@ -579,13 +579,13 @@ private slots:
         fx::makeFile(dir + "/report.final.txt", "r");
         const QByteArray log = fx::home() + "/rename-opened.log";
         QVERIFY(fx::installApp("tv-rename-open", fx::recorder(log), "text/plain;"));
-        ShellList list;
+        FileList list;
         list.resize(400, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(showAndWait(list, dir));
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&list);
         list.setSelectedIndex(0);
         list.currentView()->setFocus();
@@ -594,7 +594,7 @@ private slots:
         QVERIFY(edit);
         QCOMPARE(edit->selectedText(), QStringLiteral("report.final"));
         edit->setText(QStringLiteral("отчёт.txt"));
-        QSignalSpy loaded(&list, &ShellList::loaded);
+        QSignalSpy loaded(&list, &FileList::loaded);
         QTest::keyClick(edit, Qt::Key_Return);
         QTRY_VERIFY(!editorOf(list));
         QCOMPARE(fx::content(dir + "/отчёт.txt"), QByteArray("r"));
@@ -606,7 +606,7 @@ private slots:
 
         // Esc leaves the name as it was; the menu's entry opens the same editor.
         QVERIFY(
-            ShellBindings::run(menus.commandsFor(&list, list.selectedIndex()), "Переименовать"));
+            CommandBindings::run(menus.commandsFor(&list, list.selectedIndex()), "Переименовать"));
         QVERIFY(editorOf(list));
         editorOf(list)->setText("other.txt");
         QTest::keyClick(editorOf(list), Qt::Key_Escape);
@@ -621,7 +621,7 @@ private slots:
         const QByteArray dir = onDesktop("m-inplace2");
         fx::makeFile(dir + "/a.txt", "a");
         fx::makeFile(dir + "/b.txt", "b");
-        ShellList list;
+        FileList list;
         list.resize(400, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -645,8 +645,8 @@ private slots:
     void slowSecondClickRenames() {
         const QByteArray dir = onDesktop("m-slow");
         fx::makeFile(dir + "/click.me", "c");
-        ShellList list;
-        list.setViewStyle(ShellList::Report);
+        FileList list;
+        list.setViewStyle(FileList::Report);
         list.resize(400, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -666,7 +666,7 @@ private slots:
     void slowClickOnTheExpandButton() {
         const QByteArray dir = onDesktop("m-branch");
         fx::makeFolder(dir + "/kid");
-        ShellTree tree;
+        FolderTree tree;
         tree.resize(300, 400);
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
@@ -691,18 +691,18 @@ private slots:
         const QByteArray dir = onDesktop("m-tree.old");
         fx::makeFolder(dir + "/child");
         fx::removeTree(fx::desktop() + "/m-tree.new");
-        ShellTree tree;
+        FolderTree tree;
         tree.resize(300, 400);
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&tree);
         tree.showFolder(dir + "/child");
-        QSignalSpy selected(&tree, &ShellTree::placeSelected);
+        QSignalSpy selected(&tree, &FolderTree::placeSelected);
         const QModelIndex desk = tree.model()->index(0, 0);
         const QModelIndex node = childNamed(tree, desk, "m-tree.old");
-        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, node), "Переименовать"));
+        QVERIFY(CommandBindings::run(menus.commandsFor(&tree, node), "Переименовать"));
         QLineEdit* edit = editorOn(tree, node);
         QVERIFY(edit);
         QCOMPARE(edit->selectedText(), QStringLiteral("m-tree.old"));
@@ -736,20 +736,20 @@ private slots:
     void newFolders() {
         const QByteArray dir = onDesktop("m-new");
         fx::makeFolder(dir + "/Новая папка");
-        ShellTree tree;
+        FolderTree tree;
         tree.resize(300, 400);
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
-        ShellList list;
+        FileList list;
         list.setWatching(false);
         QVERIFY(showAndWait(list, dir));
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&tree);
         menus.attach(&list);
-        QSignalSpy selected(&tree, &ShellTree::placeSelected);
+        QSignalSpy selected(&tree, &FolderTree::placeSelected);
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "m-new");
-        QVERIFY(ShellBindings::run(menus.commandsFor(&tree, node), "Создать папку"));
+        QVERIFY(CommandBindings::run(menus.commandsFor(&tree, node), "Создать папку"));
         const QByteArray second = dir + "/Новая папка (2)";
         QTRY_COMPARE(tree.selectedPlace().path, second);
         QVERIFY(fx::isFolder(second));
@@ -763,7 +763,7 @@ private slots:
         QTRY_COMPARE(tree.selectedPlace().path, dir + "/Made");
 
         // From the list's own menu, then its key, into the list's folder.
-        QVERIFY(ShellBindings::run(menus.commandsFor(&list, -1), "Создать папку"));
+        QVERIFY(CommandBindings::run(menus.commandsFor(&list, -1), "Создать папку"));
         QTRY_COMPARE(tree.selectedPlace().path, second);
         QTRY_VERIFY(editorOn(tree, tree.selectedNode()));
         QTest::keyClick(editorOn(tree, tree.selectedNode()), Qt::Key_Escape);
@@ -792,12 +792,12 @@ private slots:
         for (const char* n : {"first.txt", "second.txt", "third.txt"})
             QCOMPARE(QProcess::execute("gio", {"trash", QString::fromUtf8(dir + "/" + n)}), 0);
         QVERIFY(!fx::exists(dir + "/first.txt"));
-        ShellList list;
+        FileList list;
         list.resize(400, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&list);
         QStringList asked;
         cmds.setConfirm([&](const QString& q) {
@@ -810,7 +810,7 @@ private slots:
         QCOMPARE(list.itemPath(row("first.txt")),
                  QByteArray("first.txt")); // a place without a path
 
-        list.setViewStyle(ShellList::Report);
+        list.setViewStyle(FileList::Report);
         QAbstractItemModel* m = list.reportView()->model();
         QCOMPARE(m->headerData(1, Qt::Horizontal).toString(),
                  QStringLiteral("Исходное расположение"));
@@ -822,14 +822,14 @@ private slots:
                     .startsWith(QDate::currentDate().toString(u"dd.MM.yyyy")));
         QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable));
 
-        QCOMPARE(ShellBindings::texts(menus.commandsFor(&list, row("first.txt"))),
+        QCOMPARE(CommandBindings::texts(menus.commandsFor(&list, row("first.txt"))),
                  (QStringList{"Восстановить", "Удалить навсегда", "Свойства"}));
-        QCOMPARE(ShellBindings::texts(menus.commandsFor(&list, -1)),
+        QCOMPARE(CommandBindings::texts(menus.commandsFor(&list, -1)),
                  (QStringList{"Очистить корзину", "Свойства"}));
 
         // Restored to where it was, numbered beside what took its name.
         QVERIFY(fx::makeFile(dir + "/first.txt", "newer"));
-        QVERIFY(ShellBindings::run(menus.commandsFor(&list, row("first.txt")), "Восстановить"));
+        QVERIFY(CommandBindings::run(menus.commandsFor(&list, row("first.txt")), "Восстановить"));
         QTRY_COMPARE(fx::content(dir + "/first (2).txt"), QByteArray("first.txt"));
         QCOMPARE(fx::content(dir + "/first.txt"), QByteArray("newer"));
         QTRY_VERIFY_WITH_TIMEOUT(row("first.txt") < 0, 10000);
@@ -846,7 +846,7 @@ private slots:
         // Emptied, after a question that counts what it holds.
         const int left = list.count();
         QVERIFY(left >= 1);
-        QVERIFY(ShellBindings::run(menus.commandsFor(&list, -1), "Очистить корзину"));
+        QVERIFY(CommandBindings::run(menus.commandsFor(&list, -1), "Очистить корзину"));
         QTRY_COMPARE(asked.size(), 2);
         QVERIFY2(asked[1].contains(QStringLiteral("Объектов: %1.").arg(left)),
                  qPrintable(asked[1]));
@@ -859,20 +859,20 @@ private slots:
     void propertiesByAltEnter() {
         const QByteArray dir = onDesktop("m-props");
         fx::makeFile(dir + "/p.txt", QByteArray(1536, 'p'));
-        ShellList list;
+        FileList list;
         list.resize(400, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(showAndWait(list, dir));
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&list);
         list.setSelectedIndex(0);
         list.currentView()->setFocus();
         QTest::keyClick(list.currentView(), Qt::Key_Return, Qt::AltModifier);
-        ShellProperties* window = nullptr;
+        PropertiesBox* window = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<ShellProperties*>(w); p && p->isVisible()) window = p;
+            if (auto* p = qobject_cast<PropertiesBox*>(w); p && p->isVisible()) window = p;
         QVERIFY(window);
         QCOMPARE(window->field("Имя"), QStringLiteral("p.txt"));
         QTRY_COMPARE_WITH_TIMEOUT(window->field("Размер"), QStringLiteral("1536 байт (1,5 КБ)"),

@@ -4,9 +4,9 @@
 // write down the exact bytes they were given.
 #include "controls/appchooser.h"
 #include "controls/opening.h"
-#include "controls/shellbindings.h"
-#include "controls/shellcommands.h"
-#include "controls/shelllist.h"
+#include "controls/commandbindings.h"
+#include "controls/itemcommands.h"
+#include "controls/filelist.h"
 #include "look/styles.h"
 #include "tests/common/errors.h"
 #include "tests/common/home.h"
@@ -41,13 +41,13 @@ bool installAlso(const QByteArray& id, const QByteArray& name, const QByteArray&
            fx::writeFile(list, fx::content(list) + "[Added Associations]\n" + added);
 }
 
-bool showAndWait(ShellList& list, const QByteArray& folder) {
-    QSignalSpy loaded(&list, &ShellList::loaded);
+bool showAndWait(FileList& list, const QByteArray& folder) {
+    QSignalSpy loaded(&list, &FileList::loaded);
     list.showFolder(folder);
     return loaded.count() > 0 || loaded.wait(5000);
 }
 
-int rowOf(const ShellList& list, const QByteArray& name) {
+int rowOf(const FileList& list, const QByteArray& name) {
     return list.itemOf(name);
 }
 
@@ -100,23 +100,23 @@ private slots:
         const QByteArray dir = fx::freshFolder("o-with");
         const QByteArray name = "\xce\xf2\xf7\xb8\xf2 #1.txt"; // "Отчёт #1.txt" in Windows-1251
         QVERIFY(fx::makeFile(dir + "/" + name, "text\n"));
-        ShellList list;
+        FileList list;
         QVERIFY(showAndWait(list, dir));
-        ShellCommands cmds;
-        ShellBindings menus(&cmds);
+        ItemCommands cmds;
+        CommandBindings menus(&cmds);
         menus.attach(&list);
-        const ShellCommandList file = menus.commandsFor(&list, rowOf(list, name));
-        QCOMPARE(ShellBindings::texts(file).mid(0, 2),
+        const ItemCommandList file = menus.commandsFor(&list, rowOf(list, name));
+        QCOMPARE(CommandBindings::texts(file).mid(0, 2),
                  (QStringList{"Открыть", "Открыть с помощью"}));
-        ShellCommandList entries;
-        file[1].submenu([&](const ShellCommandList& e) { entries = e; });
+        ItemCommandList entries;
+        file[1].submenu([&](const ItemCommandList& e) { entries = e; });
         QTRY_VERIFY_WITH_TIMEOUT(entries.size() > 2, 10000); // the applications may come later
-        const QStringList texts = ShellBindings::texts(entries);
+        const QStringList texts = CommandBindings::texts(entries);
         QCOMPARE(texts.first(), QStringLiteral("tv-default"));
         QVERIFY(texts.contains(QStringLiteral("Второй редактор")));
         QVERIFY(!texts.contains(QStringLiteral("Просмотр картинок")));
         QCOMPARE(texts.last(), QStringLiteral("Другая программа..."));
-        QVERIFY(ShellBindings::run(entries, QStringLiteral("Второй редактор")));
+        QVERIFY(CommandBindings::run(entries, QStringLiteral("Второй редактор")));
         QTRY_COMPARE_WITH_TIMEOUT(fx::recorded(logOf("tv-second")),
                                   QList<QByteArray>{dir + "/" + name}, 10000);
         QVERIFY(fx::recorded(logOf("tv-default")).isEmpty());
@@ -161,7 +161,7 @@ private slots:
                                  10000);
 
         // Now the default: Enter in a list opens with it.
-        ShellList list;
+        FileList list;
         QVERIFY(showAndWait(list, dir));
         list.setSelectedIndex(0);
         list.openSelected();
@@ -174,7 +174,7 @@ private slots:
     void noApplicationOffersTheChooser() {
         const QByteArray dir = fx::freshFolder("o-none");
         QVERIFY(fx::makeFile(dir + "/data.tvdata", QByteArray("\x01\x02\x00\xff", 4)));
-        ShellList list;
+        FileList list;
         QVERIFY(showAndWait(list, dir));
         list.setSelectedIndex(0);
         list.openSelected();
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(fx::makeFile(
             dir + "/l.desktop",
             "[Desktop Entry]\nType=Application\nName=L\nExec=touch " + dir + "/launched\n", 0644));
-        ShellList list;
+        FileList list;
         QVERIFY(showAndWait(list, dir));
         list.setSelectedIndex(rowOf(list, "\xc7\xe0\xef\xf3\xf1\xea.sh"));
 

@@ -1,6 +1,6 @@
 // The properties window's figures for a file, a folder counted off the UI
 // thread, a link and the computer; the unit and permission texts.
-#include "controls/shellproperties.h"
+#include "controls/properties.h"
 #include "shell/iteminfo.h"
 #include "shell/places.h"
 #include "tests/common/home.h"
@@ -40,7 +40,7 @@ shell::ItemInfo infoOf(const QByteArray& path) {
 }
 
 // The figures come when the item's disk answers.
-bool loaded(const ShellProperties& window) {
+bool loaded(const PropertiesBox& window) {
     return QTest::qWaitFor([&] { return !window.loading(); }, 10000);
 }
 
@@ -102,7 +102,7 @@ private slots:
         const QDateTime modified(QDate(2020, 5, 6), QTime(7, 8, 9));
         const QDateTime accessed(QDate(2021, 11, 12), QTime(13, 14, 15));
         setTimes(path, modified, accessed);
-        ShellProperties window(path);
+        PropertiesBox window(path);
         QCOMPARE(window.field("Имя"), QStringLiteral("При.txt")); // before the disk answers
         QVERIFY(loaded(window));
         QCOMPARE(window.captions(), (QStringList{"Имя", "Тип", "Расположение", "Размер", "Изменён",
@@ -129,8 +129,8 @@ private slots:
         fx::makeFolder(dir + "/sub/deeper");
         fx::makeFile(dir + "/sub/deeper/c", QByteArray(2000, 'c'));
         QVERIFY(fx::makeLink("/nonexistent-target", dir + "/link"));
-        ShellProperties window(dir);
-        QSignalSpy finished(&window, &ShellProperties::countFinished);
+        PropertiesBox window(dir);
+        QSignalSpy finished(&window, &PropertiesBox::countFinished);
         QVERIFY(loaded(window));
         QVERIFY(window.counting() || finished.count() == 1);
         QVERIFY(finished.count() == 1 || finished.wait(10000));
@@ -145,7 +145,7 @@ private slots:
         const QByteArray dir = fx::freshFolder("pr-link");
         fx::makeFile(dir + "/target", "t");
         QVERIFY(fx::makeLink("target", dir + "/ln"));
-        ShellProperties window(dir + "/ln");
+        PropertiesBox window(dir + "/ln");
         QVERIFY(loaded(window));
         QCOMPARE(window.captions().mid(0, 4),
                  (QStringList{"Имя", "Тип", "Ссылается на", "Расположение"}));
@@ -157,7 +157,7 @@ private slots:
         shell::Place computer;
         computer.kind = shell::Place::Computer;
         computer.display = QStringLiteral("Компьютер");
-        ShellProperties window(computer);
+        PropertiesBox window(computer);
         QCOMPARE(window.field("Имя"), QStringLiteral("Компьютер"));
         QVERIFY(window.field("Содержит").contains(QStringLiteral("том")));
         QVERIFY(window.field("Права").isEmpty());
@@ -167,7 +167,7 @@ private slots:
         const QByteArray dir = fx::freshFolder("pr-stop");
         for (int i = 0; i < 200; ++i)
             fx::makeFile(dir + "/f" + QByteArray::number(i), "x");
-        QPointer<ShellProperties> window = new ShellProperties(dir);
+        QPointer<PropertiesBox> window = new PropertiesBox(dir);
         window->show();
         QVERIFY(loaded(*window));
         window->close(); // deletes itself; its counter is left to stop
@@ -176,7 +176,7 @@ private slots:
     }
 
     void darkLook() {
-        ShellProperties window(fx::home());
+        PropertiesBox window(fx::home());
         QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::black));
         QCOMPARE(window.palette().color(QPalette::WindowText), QColor(Qt::white));
     }

@@ -1,5 +1,5 @@
-#include "controls/shellplace.h"
-#include "controls/shelltree.h"
+#include "controls/placeicons.h"
+#include "controls/foldertree.h"
 #include "look/styles.h"
 #include "shell/icons.h"
 #include "tests/common/home.h"
@@ -22,7 +22,7 @@ QByteArray treeWith(const QByteArray& name, const QList<QByteArray>& folders) {
     return dir;
 }
 
-QStringList childNames(const ShellTree& tree, const QModelIndex& node) {
+QStringList childNames(const FolderTree& tree, const QModelIndex& node) {
     QStringList out;
     const QAbstractItemModel* m = tree.model();
     for (int i = 0; i < m->rowCount(node); ++i)
@@ -30,7 +30,7 @@ QStringList childNames(const ShellTree& tree, const QModelIndex& node) {
     return out;
 }
 
-QModelIndex childNamed(const ShellTree& tree, const QModelIndex& node, const QString& name) {
+QModelIndex childNamed(const FolderTree& tree, const QModelIndex& node, const QString& name) {
     const QAbstractItemModel* m = tree.model();
     for (int i = 0; i < m->rowCount(node); ++i)
         if (m->index(i, 0, node).data().toString() == name) return m->index(i, 0, node);
@@ -45,7 +45,7 @@ private slots:
     void startsWithTheDesktopExpandedAndSelected() {
         treeWith("visible", {});
         treeWith(".secret", {});
-        ShellTree tree;
+        FolderTree tree;
         QCOMPARE(tree.model()->rowCount(), 1);
         const QModelIndex top = tree.model()->index(0, 0);
         QCOMPARE(top.data().toString(), QStringLiteral("Рабочий стол"));
@@ -75,7 +75,7 @@ private slots:
         QFETCH(int, which);
         QFETCH(QByteArray, expected);
         treeWith("pathy", {});
-        ShellTree tree;
+        FolderTree tree;
         switch (which) {
         case 0:
             tree.showPlace(shell::computer());
@@ -96,7 +96,7 @@ private slots:
 
     void subFoldersAreReadOnFirstExpansion() {
         const QByteArray dir = treeWith("lazy", {"inner", "inner/deep", "leaf"});
-        ShellTree tree;
+        FolderTree tree;
         const QModelIndex top = tree.model()->index(0, 0);
         const QModelIndex lazy = childNamed(tree, top, "lazy");
         QVERIFY(lazy.isValid());
@@ -129,8 +129,8 @@ private slots:
 
     void showFolderExpandsDownAndSelectsQuietly() {
         const QByteArray dir = treeWith("down", {"a", "a/b", "a/b/c"});
-        ShellTree tree;
-        QSignalSpy selected(&tree, &ShellTree::placeSelected);
+        FolderTree tree;
+        QSignalSpy selected(&tree, &FolderTree::placeSelected);
         tree.showFolder(dir + "/a/b/c");
         QCOMPARE(tree.selectedFolderPath(), dir + "/a/b/c");
         QCOMPARE(tree.selectedNode().data().toString(), QStringLiteral("c"));
@@ -141,11 +141,11 @@ private slots:
 
     void userSelectionIsReported() {
         const QByteArray dir = treeWith("clicked", {});
-        ShellTree tree;
+        FolderTree tree;
         tree.resize(250, 400);
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
-        QSignalSpy selected(&tree, &ShellTree::placeSelected);
+        QSignalSpy selected(&tree, &FolderTree::placeSelected);
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "clicked");
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(node).center());
         QCOMPARE(selected.count(), 1);
@@ -156,7 +156,7 @@ private slots:
 
     void selectedNodeShowsTheOpenFolderIcon() {
         treeWith("iconic", {});
-        ShellTree tree;
+        FolderTree tree;
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "iconic");
         auto key = [&] { return node.data(Qt::DecorationRole).value<QIcon>().cacheKey(); };
         const qint64 closed = shell::Icons::standard(shell::Icons::Folder).cacheKey();
@@ -173,7 +173,7 @@ private slots:
     void refreshKeepsExpansionAndSelection() {
         const QByteArray dir =
             treeWith("refresh", {"keep", "keep/inside", "gone", "closed", "closed/x"});
-        ShellTree tree;
+        FolderTree tree;
         tree.showFolder(dir);
         const QPersistentModelIndex node = tree.selectedNode();
         tree.expand(node);
@@ -185,7 +185,7 @@ private slots:
         fx::makeFolder(dir + "/keep/also");
         fx::makeFolder(dir + "/closed/y");
         fx::removeTree(dir + "/gone");
-        QSignalSpy selected(&tree, &ShellTree::placeSelected);
+        QSignalSpy selected(&tree, &FolderTree::placeSelected);
         tree.refreshSelected();
 
         QCOMPARE(childNames(tree, node), QStringList({"added", "closed", "keep"}));
@@ -207,7 +207,7 @@ private slots:
         for (int i = 0; i < 60; ++i)
             many << QByteArray("f") + QByteArray::number(100 + i);
         const QByteArray dir = treeWith("scrolled", many);
-        ShellTree tree;
+        FolderTree tree;
         tree.resize(250, 200);
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
@@ -223,7 +223,7 @@ private slots:
     }
 
     void refreshWithNothingSelectedDoesNothing() {
-        ShellTree tree;
+        FolderTree tree;
         tree.selectionModel()->clearSelection();
         const int before = tree.model()->rowCount(tree.model()->index(0, 0));
         tree.refreshSelected();
@@ -235,9 +235,9 @@ private slots:
     // does not watch.
     void watchingTreeSeesNewFolders() {
         const QByteArray dir = treeWith("watching", {"first"});
-        ShellTree watching;
+        FolderTree watching;
         watching.setWatching(true);
-        ShellTree still;
+        FolderTree still;
         watching.showFolder(dir);
         still.showFolder(dir);
         watching.expand(watching.selectedNode());
@@ -253,10 +253,10 @@ private slots:
 
     void removedFolderSelectsItsParent() {
         const QByteArray dir = treeWith("vanishing", {"child"});
-        ShellTree tree;
+        FolderTree tree;
         tree.setWatching(true);
         tree.showFolder(dir + "/child");
-        QSignalSpy selected(&tree, &ShellTree::placeSelected);
+        QSignalSpy selected(&tree, &FolderTree::placeSelected);
         fx::removeTree(dir);
         QVERIFY(selected.wait(5000));
         QCOMPARE(tree.selectedPlace().kind, shell::Place::Desktop);
@@ -265,7 +265,7 @@ private slots:
 
     void doubleClickExpandsAndCollapses() {
         treeWith("twice", {"inner"});
-        ShellTree tree;
+        FolderTree tree;
         tree.resize(250, 400);
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
@@ -284,11 +284,11 @@ private slots:
 
     void contextMenuHookLeavesTheSelection() {
         treeWith("menu", {});
-        ShellTree tree;
+        FolderTree tree;
         tree.resize(250, 400);
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
-        QSignalSpy menu(&tree, &ShellTree::contextMenuRequested);
+        QSignalSpy menu(&tree, &FolderTree::contextMenuRequested);
         const QModelIndex node = childNamed(tree, tree.model()->index(0, 0), "menu");
         const QPoint at = tree.visualRect(node).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
@@ -299,7 +299,7 @@ private slots:
     }
 
     void highlightHiddenWithoutFocus() {
-        ShellTree tree;
+        FolderTree tree;
         tree.resize(250, 200);
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));

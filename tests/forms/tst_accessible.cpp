@@ -5,9 +5,9 @@
 #include "controls/animation.h"
 #include "controls/flatbutton.h"
 #include "controls/label.h"
-#include "controls/shellcombo.h"
-#include "controls/shelllist.h"
-#include "controls/shelltree.h"
+#include "controls/foldercombo.h"
+#include "controls/filelist.h"
+#include "controls/foldertree.h"
 #include "forms/about.h"
 #include "forms/acopy.h"
 #include "forms/adelete.h"
@@ -218,17 +218,17 @@ private slots:
         };
         act(k()->vsRep);
         QVERIFY(k()->vsRep->isChecked());
-        QCOMPARE(k()->Files->viewStyle(), ShellList::Report);
+        QCOMPARE(k()->Files->viewStyle(), FileList::Report);
         QVERIFY(k()->ShowColumns->isEnabled() && k()->Grid->isEnabled());
         act(k()->ShowColumns);
         QVERIFY(!k()->Files->showColumnHeaders());
         act(k()->ShowColumns);
         QVERIFY(k()->Files->showColumnHeaders());
         act(k()->vsSmall);
-        QCOMPARE(k()->Files->viewStyle(), ShellList::SmallIcons);
+        QCOMPARE(k()->Files->viewStyle(), FileList::SmallIcons);
         QVERIFY(!k()->ShowColumns->isEnabled() && !k()->Grid->isEnabled());
         act(k()->vsIcons);
-        QCOMPARE(k()->Files->viewStyle(), ShellList::LargeIcons);
+        QCOMPARE(k()->Files->viewStyle(), FileList::LargeIcons);
     }
 
     // The background and the emblems are there for the look: no window

@@ -6,10 +6,10 @@
 #include "controls/flatbutton.h"
 #include "controls/label.h"
 #include "controls/progressbar.h"
-#include "controls/shellcommands.h"
-#include "controls/shelllist.h"
-#include "controls/shellplace.h"
-#include "controls/shelltree.h"
+#include "controls/itemcommands.h"
+#include "controls/filelist.h"
+#include "controls/placeicons.h"
+#include "controls/foldertree.h"
 #include "forms/acopy.h"
 #include "forms/adelete.h"
 #include "forms/amove.h"
@@ -316,10 +316,10 @@ private slots:
             seen = lookAt(figures, bar);
             QTest::keyClick(window, Qt::Key_Escape);
         });
-        ShellCommands::copyToClipboard({QFile::encodeName(desk_ + "/big.bin")}, cut);
+        ItemCommands::copyToClipboard({QFile::encodeName(desk_ + "/big.bin")}, cut);
         QString error;
         try {
-            k()->findChild<ShellCommands*>()->pasteInto(QFile::encodeName(dest));
+            k()->findChild<ItemCommands*>()->pasteInto(QFile::encodeName(dest));
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
@@ -331,7 +331,7 @@ private slots:
         QVERIFY(!window->isVisible());
         QTRY_COMPARE(entriesOf(dest), QStringList());
         QCOMPARE(readAll(desk_ + "/big.bin"), data);
-        QVERIFY(ShellCommands::clipboardHasFiles()); // a cut that was stopped too
+        QVERIFY(ItemCommands::clipboardHasFiles()); // a cut that was stopped too
     }
 
     // A paste into a disk that stops answering in the middle: Esc takes the
@@ -353,12 +353,12 @@ private slots:
                 QTest::qSleep(10);
             onUiThread([] { QTest::keyClick(windows().Copy_A, Qt::Key_Escape); });
         });
-        ShellCommands::copyToClipboard({QFile::encodeName(desk_ + "/big.bin")}, false);
+        ItemCommands::copyToClipboard({QFile::encodeName(desk_ + "/big.bin")}, false);
         QElapsedTimer took;
         took.start();
         QString error;
         try {
-            k()->findChild<ShellCommands*>()->pasteInto(QFile::encodeName(home_.path() + "/net"));
+            k()->findChild<ItemCommands*>()->pasteInto(QFile::encodeName(home_.path() + "/net"));
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
@@ -387,7 +387,7 @@ private slots:
         fx::SlowDisk disk(QFile::encodeName(backing.path()), QFile::encodeName(net));
         QVERIFY2(disk.ok(), qPrintable(disk.why()));
         disk.answerAfter(5);
-        auto* commands = k()->findChild<ShellCommands*>();
+        auto* commands = k()->findChild<ItemCommands*>();
         commands->setConfirm([](const QString&) { return true; });
         Look seen;
         bool shown = false;
@@ -431,7 +431,7 @@ private slots:
         QFETCH(bool, move);
         const QByteArray data(4 * MiB, 'd');
         write(desk_ + "/big.bin", data);
-        ShellTree* dirs = k()->Dirs;
+        FolderTree* dirs = k()->Dirs;
         const QModelIndex top = dirs->model()->index(0, 0);
         QModelIndex sub;
         for (int i = 0; i < dirs->model()->rowCount(top); ++i)

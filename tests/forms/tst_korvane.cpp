@@ -3,9 +3,9 @@
 #include "app/windowset.h"
 #include "controls/flatbutton.h"
 #include "controls/label.h"
-#include "controls/shellcombo.h"
-#include "controls/shelllist.h"
-#include "controls/shelltree.h"
+#include "controls/foldercombo.h"
+#include "controls/filelist.h"
+#include "controls/foldertree.h"
 #include "forms/about.h"
 #include "forms/copy.h"
 #include "forms/delete.h"
@@ -92,7 +92,7 @@ private slots:
     }
 
     void refreshShowsAFolderMadeInsideAnExpandedBranch() {
-        ShellTree* t = k()->Dirs;
+        FolderTree* t = k()->Dirs;
         t->showFolder(QFile::encodeName(desk_ + "/sub/inner"));
         t->showFolder(QFile::encodeName(desk_ + "/sub"));
         QDir(desk_).mkpath("sub/inner/new");
@@ -107,18 +107,18 @@ private slots:
         QVERIFY(k()->vsIcons->isChecked());
         QVERIFY(k()->ShowColumns->isChecked() && !k()->ShowColumns->isEnabled());
         QVERIFY(!k()->Grid->isChecked() && !k()->Grid->isEnabled());
-        QCOMPARE(k()->Files->viewStyle(), ShellList::LargeIcons);
+        QCOMPARE(k()->Files->viewStyle(), FileList::LargeIcons);
         struct Step {
             QRadioButton* radio;
-            ShellList::ViewStyle style;
+            FileList::ViewStyle style;
         };
         for (const Step& s :
-             {Step{k()->vsLists, ShellList::List}, Step{k()->vsSmall, ShellList::SmallIcons},
-              Step{k()->vsRep, ShellList::Report}, Step{k()->vsIcons, ShellList::LargeIcons}}) {
+             {Step{k()->vsLists, FileList::List}, Step{k()->vsSmall, FileList::SmallIcons},
+              Step{k()->vsRep, FileList::Report}, Step{k()->vsIcons, FileList::LargeIcons}}) {
             QTest::mouseClick(s.radio, Qt::LeftButton, {}, QPoint(6, 8));
             QVERIFY(s.radio->isChecked());
             QCOMPARE(k()->Files->viewStyle(), s.style);
-            const bool report = s.style == ShellList::Report;
+            const bool report = s.style == FileList::Report;
             QCOMPARE(k()->ShowColumns->isEnabled(), report);
             QCOMPARE(k()->Grid->isEnabled(), report);
         }

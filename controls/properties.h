@@ -15,15 +15,15 @@ class FolderCounter;
 struct ItemInfo;
 } // namespace shell
 
-class ShellProperties : public QWidget {
+class PropertiesBox : public QWidget {
     Q_OBJECT
 public:
     // An item with a path. `parent` is the window it belongs to (it stays
     // a window of its own).
-    explicit ShellProperties(const QByteArray& path, QWidget* parent = nullptr);
+    explicit PropertiesBox(const QByteArray& path, QWidget* parent = nullptr);
     // A place without a path (the computer).
-    explicit ShellProperties(const shell::Place& place, QWidget* parent = nullptr);
-    ~ShellProperties() override;
+    explicit PropertiesBox(const shell::Place& place, QWidget* parent = nullptr);
+    ~PropertiesBox() override;
 
     // The text shown for a caption ("Размер"), empty when there is no such row.
     QString field(const QString& caption) const;

@@ -1,4 +1,4 @@
-#include "controls/shellproperties.h"
+#include "controls/properties.h"
 #include "controls/flatbutton.h"
 #include "look/styles.h"
 #include "shell/iteminfo.h"
@@ -41,7 +41,7 @@ QString contentText(qint64 files, qint64 folders) {
 
 } // namespace
 
-ShellProperties::ShellProperties(const QByteArray& path, QWidget* parent)
+PropertiesBox::PropertiesBox(const QByteArray& path, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::Dialog) {
     build();
     // The name and the place come from the path; the rest when the disk answers.
@@ -58,7 +58,7 @@ ShellProperties::ShellProperties(const QByteArray& path, QWidget* parent)
         [this, path](const shell::ItemInfo& info) { fill(path, info); });
 }
 
-void ShellProperties::fill(const QByteArray& path, const shell::ItemInfo& info) {
+void PropertiesBox::fill(const QByteArray& path, const shell::ItemInfo& info) {
     m_loading = false;
     if (!info.ok) {
         setRow(kType, QStringLiteral("не удалось прочитать"));
@@ -81,14 +81,14 @@ void ShellProperties::fill(const QByteArray& path, const shell::ItemInfo& info) 
                         shell::octalText(info.mode) + u')');
     if (info.folder) {
         m_counter = new shell::FolderCounter(this);
-        connect(m_counter, &shell::FolderCounter::counted, this, &ShellProperties::onCounted);
+        connect(m_counter, &shell::FolderCounter::counted, this, &PropertiesBox::onCounted);
         m_counting = true;
         m_counter->start(path);
     }
     emit loaded();
 }
 
-ShellProperties::ShellProperties(const shell::Place& place, QWidget* parent)
+PropertiesBox::PropertiesBox(const shell::Place& place, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::Dialog) {
     build();
     setWindowTitle(QStringLiteral("Свойства: ") + place.display);
@@ -104,9 +104,9 @@ ShellProperties::ShellProperties(const shell::Place& place, QWidget* parent)
     addRow(kContains, counted(volumes.size(), u"том", u"тома", u"томов"));
 }
 
-ShellProperties::~ShellProperties() = default;
+PropertiesBox::~PropertiesBox() = default;
 
-void ShellProperties::build() {
+void PropertiesBox::build() {
     setAttribute(Qt::WA_DeleteOnClose);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -133,11 +133,11 @@ void ShellProperties::build() {
     setMinimumWidth(340);
 }
 
-void ShellProperties::addRow(const QString& caption, const QString& value) {
+void PropertiesBox::addRow(const QString& caption, const QString& value) {
     insertRow(-1, caption, value);
 }
 
-void ShellProperties::insertRow(int at, const QString& caption, const QString& value) {
+void PropertiesBox::insertRow(int at, const QString& caption, const QString& value) {
     auto* name = new QLabel(caption + u':', this);
     auto* text = new QLabel(value, this);
     look::apply(name, look::TextStyle::Body);
@@ -156,20 +156,20 @@ void ShellProperties::insertRow(int at, const QString& caption, const QString& v
     m_values.insert(caption, text);
 }
 
-void ShellProperties::setRow(const QString& caption, const QString& value) {
+void PropertiesBox::setRow(const QString& caption, const QString& value) {
     if (QLabel* l = m_values.value(caption)) l->setText(value);
 }
 
-QString ShellProperties::field(const QString& caption) const {
+QString PropertiesBox::field(const QString& caption) const {
     const QLabel* l = m_values.value(caption);
     return l ? l->text() : QString();
 }
 
-QStringList ShellProperties::captions() const {
+QStringList PropertiesBox::captions() const {
     return m_order;
 }
 
-void ShellProperties::onCounted(qint64 bytes, qint64 files, qint64 folders, bool done) {
+void PropertiesBox::onCounted(qint64 bytes, qint64 files, qint64 folders, bool done) {
     const QString more = done ? QString() : QStringLiteral(" …");
     setRow(kSize, shell::sizeText(bytes) + more);
     setRow(kContains, contentText(files, folders) + more);
@@ -179,7 +179,7 @@ void ShellProperties::onCounted(qint64 bytes, qint64 files, qint64 folders, bool
     }
 }
 
-void ShellProperties::keyPressEvent(QKeyEvent* event) {
+void PropertiesBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
         return;

@@ -4,14 +4,14 @@
 #include <initializer_list>
 
 class QWidget;
-class ShellCommands;
-class ShellList;
-class ShellTree;
+class ItemCommands;
+class FileList;
+class FolderTree;
 
 namespace forms {
 
 // Owned by `window`; `list` may be null (the dialogs have only a tree).
-ShellCommands* attachShellCommands(QWidget* window, ShellList* list,
-                                   std::initializer_list<ShellTree*> trees);
+ItemCommands* attachItemCommands(QWidget* window, FileList* list,
+                                   std::initializer_list<FolderTree*> trees);
 
 } // namespace forms

@@ -1,8 +1,8 @@
-#include "controls/shellbindings.h"
+#include "controls/commandbindings.h"
 #include "controls/opening.h"
-#include "controls/shellcommands.h"
-#include "controls/shelllist.h"
-#include "controls/shelltree.h"
+#include "controls/itemcommands.h"
+#include "controls/filelist.h"
+#include "controls/foldertree.h"
 #include "shell/apps.h"
 #include "shell/jobs.h"
 #include "shell/paths.h"
@@ -92,10 +92,10 @@ constexpr std::chrono::milliseconds AppsBudget(50);
 // "Открыть с помощью": the applications for the file's type, the default
 // first, then the chooser.
 void openWithEntries(const QByteArray& path, QObject* context, QWidget* parent,
-                     const ShellCommand::Fill& fill) {
+                     const ItemCommand::Fill& fill) {
     QPointer<QWidget> guard(parent);
     auto entries = [path, guard](const shell::AppsForFile& found) {
-        ShellCommandList out;
+        ItemCommandList out;
         for (const shell::App& app : found.apps)
             out.append({app.name, true, [path, id = app.id] { controls::openWith(path, id); },
                         controls::appIcon(app)});
@@ -110,15 +110,15 @@ void openWithEntries(const QByteArray& path, QObject* context, QWidget* parent,
 
 } // namespace
 
-ShellBindings::ShellBindings(ShellCommands* commands) : QObject(commands), m_commands(commands) {}
+CommandBindings::CommandBindings(ItemCommands* commands) : QObject(commands), m_commands(commands) {}
 
 // ---- attaching ----
 
-void ShellBindings::attach(ShellList* list) {
+void CommandBindings::attach(FileList* list) {
     m_lists.append(list);
     m_commands->keepInStep(list);
     connect(
-        list, &ShellList::contextMenuRequested, this,
+        list, &FileList::contextMenuRequested, this,
         [this, list](int item, const QPoint& pos) { popup(commandsFor(list, item), pos, list); });
     auto watch = [this](QAbstractItemView* v) {
         v->installEventFilter(this);
@@ -126,18 +126,18 @@ void ShellBindings::attach(ShellList* list) {
     };
     for (QAbstractItemView* v : list->views())
         watch(v);
-    connect(list, &ShellList::viewMade, this, watch);
+    connect(list, &FileList::viewMade, this, watch);
     // A drop pastes once it is over: the program it came from waits for the
     // answer meanwhile.
-    connect(list, &ShellList::filesDropped, this, [c = m_commands](const controls::FileDrop& drop) {
+    connect(list, &FileList::filesDropped, this, [c = m_commands](const controls::FileDrop& drop) {
         QTimer::singleShot(0, c, [c, drop] { c->dropInto(drop); });
     });
 }
 
-void ShellBindings::attach(ShellTree* tree) {
+void CommandBindings::attach(FolderTree* tree) {
     m_trees.append(tree);
     m_commands->keepInStep(tree);
-    connect(tree, &ShellTree::contextMenuRequested, this,
+    connect(tree, &FolderTree::contextMenuRequested, this,
             [this, tree](const shell::Place& place, const QPoint& pos) {
                 // The node under the pointer: a folder can stand in two branches.
                 QModelIndex node = tree->indexAt(tree->viewport()->mapFromGlobal(pos));
@@ -147,16 +147,16 @@ void ShellBindings::attach(ShellTree* tree) {
             });
     tree->installEventFilter(this);
     tree->viewport()->installEventFilter(this);
-    connect(tree, &ShellTree::filesDropped, this,
-            [c = m_commands, guard = QPointer<ShellTree>(tree)](const controls::FileDrop& drop,
+    connect(tree, &FolderTree::filesDropped, this,
+            [c = m_commands, guard = QPointer<FolderTree>(tree)](const controls::FileDrop& drop,
                                                                 const QPersistentModelIndex& node) {
                 QTimer::singleShot(0, c,
                                    [c, drop, guard, node] { c->dropInto(drop, guard, node); });
             });
 }
 
-ShellList* ShellBindings::listOf(QObject* watched) const {
-    for (const QPointer<ShellList>& list : m_lists) {
+FileList* CommandBindings::listOf(QObject* watched) const {
+    for (const QPointer<FileList>& list : m_lists) {
         if (!list) continue;
         for (QAbstractItemView* v : list->views())
             if (watched == v || watched == v->viewport()) return list;
@@ -164,40 +164,40 @@ ShellList* ShellBindings::listOf(QObject* watched) const {
     return nullptr;
 }
 
-ShellTree* ShellBindings::treeOf(QObject* watched) const {
-    for (const QPointer<ShellTree>& tree : m_trees)
+FolderTree* CommandBindings::treeOf(QObject* watched) const {
+    for (const QPointer<FolderTree>& tree : m_trees)
         if (tree && (watched == tree || watched == tree->viewport())) return tree;
     return nullptr;
 }
 
 // ---- menus ----
 
-ShellCommandList ShellBindings::commandsFor(ShellList* list, int item) {
-    ShellCommandList out;
-    ShellCommands* c = m_commands;
+ItemCommandList CommandBindings::commandsFor(FileList* list, int item) {
+    ItemCommandList out;
+    ItemCommands* c = m_commands;
     const shell::Place place = list->currentPlace();
-    QPointer<ShellList> guard(list);
+    QPointer<FileList> guard(list);
     if (place.kind == shell::Place::Trash) return trashCommands(list, item);
     if (!place.hasPath()) return out;
     if (item < 0 || item >= list->count()) {
         // The list's own folder, from its empty space.
         const QByteArray folder = place.path;
         out.append(
-            {kPaste, ShellCommands::clipboardHasFiles(), [c, folder] { c->pasteInto(folder); }});
+            {kPaste, ItemCommands::clipboardHasFiles(), [c, folder] { c->pasteInto(folder); }});
         out.append({kNewFolder, true, [c, folder] { c->newFolder(folder); }});
         out.append(
-            {kProperties, true, [place, guard] { ShellCommands::showProperties(place, guard); }});
+            {kProperties, true, [place, guard] { ItemCommands::showProperties(place, guard); }});
         return out;
     }
     const QByteArray path = list->itemPath(item);
-    out.append({kOpen, true, [path, guard] { ShellCommands::openFile(path, guard); }});
-    ShellCommand with{kOpenWith};
-    with.submenu = [this, path, guard](const ShellCommand::Fill& fill) {
+    out.append({kOpen, true, [path, guard] { ItemCommands::openFile(path, guard); }});
+    ItemCommand with{kOpenWith};
+    with.submenu = [this, path, guard](const ItemCommand::Fill& fill) {
         openWithEntries(path, this, guard, fill);
     };
     out.append(with);
-    out.append({kCut, true, [path] { ShellCommands::copyToClipboard({path}, true); }});
-    out.append({kCopy, true, [path] { ShellCommands::copyToClipboard({path}, false); }});
+    out.append({kCut, true, [path] { ItemCommands::copyToClipboard({path}, true); }});
+    out.append({kCopy, true, [path] { ItemCommands::copyToClipboard({path}, false); }});
     out.append({kRename, true, [guard, path] {
                     if (!guard) return;
                     // Found again by name: the list may have been read again meanwhile.
@@ -210,39 +210,39 @@ ShellCommandList ShellBindings::commandsFor(ShellList* list, int item) {
     shell::Place file;
     file.path = path;
     file.display = list->itemText(item);
-    out.append({kProperties, true, [file, guard] { ShellCommands::showProperties(file, guard); }});
+    out.append({kProperties, true, [file, guard] { ItemCommands::showProperties(file, guard); }});
     return out;
 }
 
 // The Trash's: an item is restored or removed for good; the place itself
 // emptied.
-ShellCommandList ShellBindings::trashCommands(ShellList* list, int item) {
-    ShellCommands* c = m_commands;
-    QPointer<ShellList> guard(list);
+ItemCommandList CommandBindings::trashCommands(FileList* list, int item) {
+    ItemCommands* c = m_commands;
+    QPointer<FileList> guard(list);
     const std::optional<shell::TrashItem> trashed = list->trashItem(item);
     if (!trashed) {
         const shell::Place place = list->currentPlace();
         return {
             {kEmptyTrash, list->count() > 0, [c] { c->emptyTrash(); }},
-            {kProperties, true, [place, guard] { ShellCommands::showProperties(place, guard); }}};
+            {kProperties, true, [place, guard] { ItemCommands::showProperties(place, guard); }}};
     }
     shell::Place where;
     where.path = trashed->file;
     where.display = list->itemText(item);
     return {{kRestore, true, [c, i = *trashed] { c->restore(i); }},
             {kDeleteForGood, true, [c, i = *trashed] { c->removeForGood(i); }},
-            {kProperties, true, [where, guard] { ShellCommands::showProperties(where, guard); }}};
+            {kProperties, true, [where, guard] { ItemCommands::showProperties(where, guard); }}};
 }
 
-ShellCommandList ShellBindings::commandsFor(ShellTree* tree, const QModelIndex& node) {
-    ShellCommandList out;
-    ShellCommands* c = m_commands;
+ItemCommandList CommandBindings::commandsFor(FolderTree* tree, const QModelIndex& node) {
+    ItemCommandList out;
+    ItemCommands* c = m_commands;
     const shell::Place place = tree->placeAt(node);
     if (!node.isValid()) return out;
-    QPointer<ShellTree> guard(tree);
+    QPointer<FolderTree> guard(tree);
     const QPersistentModelIndex at(node);
     out.append({kOpen, true, [guard, at] {
-                    if (guard && at.isValid()) ShellCommands::openFolder(guard, at);
+                    if (guard && at.isValid()) ItemCommands::openFolder(guard, at);
                 }});
     if (place.kind == shell::Place::Volume && place.ejectable)
         out.append({kEject, true, [c, id = place.volume] { c->eject(id); }});
@@ -252,10 +252,10 @@ ShellCommandList ShellBindings::commandsFor(ShellTree* tree, const QModelIndex& 
         const QByteArray path = place.path;
         const bool fixed = shell::isFixed(place);
         if (!fixed) {
-            out.append({kCut, true, [path] { ShellCommands::copyToClipboard({path}, true); }});
-            out.append({kCopy, true, [path] { ShellCommands::copyToClipboard({path}, false); }});
+            out.append({kCut, true, [path] { ItemCommands::copyToClipboard({path}, true); }});
+            out.append({kCopy, true, [path] { ItemCommands::copyToClipboard({path}, false); }});
         }
-        out.append({kPaste, ShellCommands::clipboardHasFiles(),
+        out.append({kPaste, ItemCommands::clipboardHasFiles(),
                     [c, guard, at, path] { c->pasteInto(path, guard, at); }});
         if (!fixed) {
             out.append({kRename, true, [guard, at] {
@@ -268,19 +268,19 @@ ShellCommandList ShellBindings::commandsFor(ShellTree* tree, const QModelIndex& 
                     }});
     }
     out.append(
-        {kProperties, true, [place, guard] { ShellCommands::showProperties(place, guard); }});
+        {kProperties, true, [place, guard] { ItemCommands::showProperties(place, guard); }});
     return out;
 }
 
-QStringList ShellBindings::texts(const ShellCommandList& commands) {
+QStringList CommandBindings::texts(const ItemCommandList& commands) {
     QStringList out;
-    for (const ShellCommand& c : commands)
+    for (const ItemCommand& c : commands)
         out.append(c.text);
     return out;
 }
 
-bool ShellBindings::run(const ShellCommandList& commands, const QString& text) {
-    for (const ShellCommand& c : commands) {
+bool CommandBindings::run(const ItemCommandList& commands, const QString& text) {
+    for (const ItemCommand& c : commands) {
         if (c.text != text) continue;
         if (!c.enabled) return false;
         c.run();
@@ -289,31 +289,31 @@ bool ShellBindings::run(const ShellCommandList& commands, const QString& text) {
     return false;
 }
 
-void ShellBindings::popup(const ShellCommandList& commands, const QPoint& globalPos,
+void CommandBindings::popup(const ItemCommandList& commands, const QPoint& globalPos,
                           QWidget* parent) {
     if (commands.isEmpty()) return;
     QMenu menu(parent);
     // What each entry runs, for the one chosen; a submenu's entries may come
     // after the menu has opened, and after it has closed.
     auto runs = std::make_shared<QHash<QAction*, std::function<void()>>>();
-    auto addPlain = [runs](QMenu* into, const ShellCommand& c) {
+    auto addPlain = [runs](QMenu* into, const ItemCommand& c) {
         QAction* a = into->addAction(c.icon, menuLabel(c.text));
         a->setEnabled(c.enabled);
         runs->insert(a, c.run);
     };
-    for (const ShellCommand& c : commands) {
+    for (const ItemCommand& c : commands) {
         if (!c.submenu) {
             addPlain(&menu, c);
             continue;
         }
         QPointer<QMenu> sub = menu.addMenu(c.icon, menuLabel(c.text));
         sub->setEnabled(c.enabled);
-        c.submenu([sub, runs, addPlain](const ShellCommandList& entries) {
+        c.submenu([sub, runs, addPlain](const ItemCommandList& entries) {
             if (!sub) return;
             for (QAction* a : sub->actions())
                 runs->remove(a);
             sub->clear();
-            for (const ShellCommand& entry : entries) // no submenus of their own
+            for (const ItemCommand& entry : entries) // no submenus of their own
                 addPlain(sub, entry);
         });
     }
@@ -328,11 +328,11 @@ void ShellBindings::popup(const ShellCommandList& commands, const QPoint& global
 
 // ---- keys and clicks ----
 
-bool ShellBindings::handleKey(QObject* watched, QKeyEvent* key) {
+bool CommandBindings::handleKey(QObject* watched, QKeyEvent* key) {
     const QKeyCombination pressed = combination(key);
     if (pressed == (Qt::ShiftModifier | Qt::Key_F10) || pressed == QKeyCombination(Qt::Key_Menu)) {
         // The menu of the selected item, over it.
-        if (ShellList* list = listOf(watched)) {
+        if (FileList* list = listOf(watched)) {
             QAbstractItemView* v = list->currentView();
             const int item = list->selectedIndex();
             const QRect r = item >= 0 ? v->visualRect(v->model()->index(item, 0)) : QRect();
@@ -340,7 +340,7 @@ bool ShellBindings::handleKey(QObject* watched, QKeyEvent* key) {
             popup(commandsFor(list, item), v->viewport()->mapToGlobal(at), list);
             return true;
         }
-        if (ShellTree* tree = treeOf(watched)) {
+        if (FolderTree* tree = treeOf(watched)) {
             const QModelIndex node = tree->selectedNode();
             const QRect r = tree->visualRect(node);
             if (node.isValid())
@@ -351,7 +351,7 @@ bool ShellBindings::handleKey(QObject* watched, QKeyEvent* key) {
     }
     if (pressed == (Qt::ShiftModifier | Qt::Key_Delete)) {
         // For good, after a question; only what the menus would delete.
-        if (ShellList* list = listOf(watched)) {
+        if (FileList* list = listOf(watched)) {
             const int item = list->selectedIndex();
             if (item >= 0 && list->currentPlace().kind == shell::Place::Trash)
                 run(commandsFor(list, item), kDeleteForGood);
@@ -359,7 +359,7 @@ bool ShellBindings::handleKey(QObject* watched, QKeyEvent* key) {
                 m_commands->trashFile(list, list->itemPath(item), true);
             return true;
         }
-        if (ShellTree* tree = treeOf(watched)) {
+        if (FolderTree* tree = treeOf(watched)) {
             const QPersistentModelIndex node(tree->selectedNode());
             const shell::Place place = tree->placeAt(node);
             if (node.isValid() && texts(commandsFor(tree, node)).contains(kDelete))
@@ -370,7 +370,7 @@ bool ShellBindings::handleKey(QObject* watched, QKeyEvent* key) {
     }
     QString entry = entryForKey(key);
     if (entry.isEmpty()) return false;
-    if (ShellList* list = listOf(watched)) {
+    if (FileList* list = listOf(watched)) {
         // What leaves the Trash leaves it for good.
         if (entry == kDelete && list->currentPlace().kind == shell::Place::Trash)
             entry = kDeleteForGood;
@@ -378,17 +378,17 @@ bool ShellBindings::handleKey(QObject* watched, QKeyEvent* key) {
         // selected file.
         const int item = entry == kPaste || entry == kNewFolder ? -1 : list->selectedIndex();
         if (!run(commandsFor(list, item), entry) && entry == kProperties && item < 0)
-            ShellCommands::showProperties(list->currentPlace(), list); // a place without a path
+            ItemCommands::showProperties(list->currentPlace(), list); // a place without a path
         return true;
     }
-    if (ShellTree* tree = treeOf(watched)) {
+    if (FolderTree* tree = treeOf(watched)) {
         run(commandsFor(tree, tree->selectedNode()), entry);
         return true;
     }
     return false;
 }
 
-bool ShellBindings::eventFilter(QObject* watched, QEvent* event) {
+bool CommandBindings::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
         if (handleKey(watched, static_cast<QKeyEvent*>(event))) return true;
@@ -397,7 +397,7 @@ bool ShellBindings::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
         // The menu is for the folder under the pointer; the selection stays.
-        if (ShellTree* tree = treeOf(watched);
+        if (FolderTree* tree = treeOf(watched);
             tree && watched == tree->viewport() &&
             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
             return true;

@@ -6,15 +6,15 @@
 #include <QPointer>
 
 class QWidget;
-class ShellTree;
-class ShellCombo;
-class ShellList;
+class FolderTree;
+class FolderCombo;
+class FileList;
 
-class ShellLink : public QObject {
+class ViewLink : public QObject {
     Q_OBJECT
 public:
     // Any of the views may be null. The views are moved to the tree's folder.
-    ShellLink(ShellTree* tree, ShellCombo* combo, ShellList* list, QObject* parent = nullptr);
+    ViewLink(FolderTree* tree, FolderCombo* combo, FileList* list, QObject* parent = nullptr);
 
     shell::Place current() const { return m_current; }
 
@@ -39,9 +39,9 @@ private:
     // All views to `place`, the history left as it is.
     void travel(const shell::Place& place);
 
-    QPointer<ShellTree> m_tree;
-    QPointer<ShellCombo> m_combo;
-    QPointer<ShellList> m_list;
+    QPointer<FolderTree> m_tree;
+    QPointer<FolderCombo> m_combo;
+    QPointer<FileList> m_list;
     shell::Place m_current;
     bool m_updating = false;
     bool m_travelling = false;

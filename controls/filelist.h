@@ -19,15 +19,15 @@ class QListView;
 class QStackedLayout;
 class QTableView;
 class ReportView;
-class ShellListModel;
-class ShellListDelegate;
+class FileListModel;
+class FileListDelegate;
 namespace shell {
 class FolderReader;
 class FolderWatcher;
 class VolumeWatcher;
 } // namespace shell
 
-class ShellList : public QWidget {
+class FileList : public QWidget {
     Q_OBJECT
 public:
     enum class ChangeKind { Text, Image, State };
@@ -35,8 +35,8 @@ public:
     enum ViewStyle { LargeIcons = 0, SmallIcons = 1, List = 2, Report = 3 };
     Q_ENUM(ViewStyle)
 
-    explicit ShellList(QWidget* parent = nullptr);
-    ~ShellList() override;
+    explicit FileList(QWidget* parent = nullptr);
+    ~FileList() override;
 
     // Index of the selected item, -1 when none.
     int selectedIndex() const;
@@ -86,7 +86,7 @@ public:
 signals:
     // Every change of an item's state (selected, deselected, focused) and a
     // re-read clearing or restoring the selection; item -1 means all items.
-    void change(int item, ShellList::ChangeKind kind);
+    void change(int item, FileList::ChangeKind kind);
     // The list moved itself (Backspace, or its folder went away).
     void placeChanged(const shell::Place& place);
     // A read has finished and every item is in the list.
@@ -137,10 +137,10 @@ private:
     static constexpr qsizetype BigFolder = 20000;
     QByteArray dropFolder() const;
 
-    ShellListModel* m_model = nullptr;
+    FileListModel* m_model = nullptr;
     QItemSelectionModel* m_selection = nullptr;
-    ShellListDelegate* m_listDelegate = nullptr;
-    ShellListDelegate* m_reportDelegate = nullptr;
+    FileListDelegate* m_listDelegate = nullptr;
+    FileListDelegate* m_reportDelegate = nullptr;
     QStackedLayout* m_stack = nullptr;
     QListView* m_list = nullptr;
     mutable ReportView* m_report = nullptr;

@@ -1,8 +1,8 @@
-#include "controls/shelltree.h"
+#include "controls/foldertree.h"
 #include "controls/busycursor.h"
 #include "controls/foldertreemodel.h"
 #include "controls/renaming.h"
-#include "controls/shellplace.h"
+#include "controls/placeicons.h"
 #include "shell/subfolders.h"
 #include "shell/volumes.h"
 #include "shell/watcher.h"
@@ -40,8 +40,8 @@ public:
 
 } // namespace
 
-ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
-    m_model = new ShellTreeModel(this);
+FolderTree::FolderTree(QWidget* parent) : QTreeView(parent) {
+    m_model = new FolderTreeModel(this);
     m_watcher = new shell::FolderWatcher(this);
     m_volumes = new shell::VolumeWatcher(this);
     setModel(m_model);
@@ -81,10 +81,10 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
         else
             viewport()->unsetCursor();
     };
-    connect(m_watcher, &shell::FolderWatcher::changed, this, &ShellTree::onWatchedChanged);
-    connect(m_watcher, &shell::FolderWatcher::gone, this, &ShellTree::onWatchedGone);
-    connect(m_volumes, &shell::VolumeWatcher::changed, this, &ShellTree::onVolumesChanged);
-    connect(m_volumes, &shell::VolumeWatcher::mountRemoved, this, &ShellTree::onMountRemoved);
+    connect(m_watcher, &shell::FolderWatcher::changed, this, &FolderTree::onWatchedChanged);
+    connect(m_watcher, &shell::FolderWatcher::gone, this, &FolderTree::onWatchedGone);
+    connect(m_volumes, &shell::VolumeWatcher::changed, this, &FolderTree::onVolumesChanged);
+    connect(m_volumes, &shell::VolumeWatcher::mountRemoved, this, &FolderTree::onMountRemoved);
 
     // Read a node when it opens, not only when the view next lays itself out.
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
@@ -108,33 +108,33 @@ ShellTree::ShellTree(QWidget* parent) : QTreeView(parent) {
     });
 }
 
-ShellTree::~ShellTree() = default;
+FolderTree::~FolderTree() = default;
 
-void ShellTree::setWatching(bool on) {
+void FolderTree::setWatching(bool on) {
     m_watching = on;
     watchSelected();
 }
 
-QModelIndex ShellTree::selectedNode() const {
+QModelIndex FolderTree::selectedNode() const {
     if (!selectionModel()) return {};
     const QModelIndexList rows = selectionModel()->selectedIndexes();
     return rows.isEmpty() ? QModelIndex() : rows.first();
 }
 
-shell::Place ShellTree::placeAt(const QModelIndex& index) const {
+shell::Place FolderTree::placeAt(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != m_model) return {};
     return m_model->node(index)->place;
 }
 
-shell::Place ShellTree::selectedPlace() const {
+shell::Place FolderTree::selectedPlace() const {
     return placeAt(selectedNode());
 }
 
-QModelIndex ShellTree::indexOf(const shell::Place& place) const {
+QModelIndex FolderTree::indexOf(const shell::Place& place) const {
     return m_model->find(place);
 }
 
-QByteArray ShellTree::selectedFolderPath() const {
+QByteArray FolderTree::selectedFolderPath() const {
     const QModelIndex sel = selectedNode();
     if (!sel.isValid()) return {};
     const shell::Place place = placeAt(sel);
@@ -145,7 +145,7 @@ QByteArray ShellTree::selectedFolderPath() const {
     return path;
 }
 
-void ShellTree::refreshNode(const QModelIndex& node) {
+void FolderTree::refreshNode(const QModelIndex& node) {
     if (!node.isValid()) return;
     const QPersistentModelIndex top(indexAt(QPoint(1, 1)));
     const QPersistentModelIndex sel(selectedNode());
@@ -175,12 +175,12 @@ void ShellTree::refreshNode(const QModelIndex& node) {
     if (top.isValid()) scrollTo(top, QAbstractItemView::PositionAtTop);
 }
 
-void ShellTree::refreshSelected() {
+void FolderTree::refreshSelected() {
     const QModelIndex sel = selectedNode();
     if (sel.isValid()) refreshNode(sel);
 }
 
-void ShellTree::showPlace(const shell::Place& place) {
+void FolderTree::showPlace(const shell::Place& place) {
     m_pending = {};
     const QModelIndex sel = selectedNode();
     if (sel.isValid() && shell::samePlace(placeAt(sel), place)) return;
@@ -226,7 +226,7 @@ void ShellTree::showPlace(const shell::Place& place) {
 
 // A read that came after the short wait: the selection where it went, then
 // on down to a place asked for meanwhile.
-void ShellTree::onArrived(const QModelIndex& node) {
+void FolderTree::onArrived(const QModelIndex& node) {
     const shell::Place keep = std::exchange(m_keep, {});
     if (!selectedNode().isValid() && !keep.display.isEmpty()) {
         const QModelIndex again = m_model->find(keep);
@@ -246,11 +246,11 @@ void ShellTree::onArrived(const QModelIndex& node) {
     if (!m_pending.display.isEmpty()) m_pendingTries = tries;
 }
 
-void ShellTree::showFolder(const QByteArray& path) {
+void FolderTree::showFolder(const QByteArray& path) {
     showPlace(shell::placeForPath(path));
 }
 
-bool ShellTree::selectFolder(const QByteArray& path) {
+bool FolderTree::selectFolder(const QByteArray& path) {
     showFolder(path);
     const QModelIndex now = selectedNode();
     selectionModel()->clearSelection();
@@ -258,13 +258,13 @@ bool ShellTree::selectFolder(const QByteArray& path) {
     return placeAt(now).path == path;
 }
 
-void ShellTree::selectQuietly(const QModelIndex& index) {
+void FolderTree::selectQuietly(const QModelIndex& index) {
     ++m_quiet;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     --m_quiet;
 }
 
-void ShellTree::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+void FolderTree::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
     QTreeView::selectionChanged(selected, deselected);
     const QModelIndex sel = selectedNode();
     m_model->setOpen(sel);
@@ -274,7 +274,7 @@ void ShellTree::selectionChanged(const QItemSelection& selected, const QItemSele
     if (!m_quiet && sel.isValid()) emit placeSelected(place);
 }
 
-void ShellTree::mountVolume(const shell::Place& volume) {
+void FolderTree::mountVolume(const shell::Place& volume) {
     if (volume.volume.isEmpty() || m_mounting == volume.volume) return;
     m_mounting = volume.volume;
     auto busy = std::make_shared<controls::BusyCursor>();
@@ -285,7 +285,7 @@ void ShellTree::mountVolume(const shell::Place& volume) {
     });
 }
 
-void ShellTree::onVolumesChanged() {
+void FolderTree::onVolumesChanged() {
     const QModelIndex computer = m_model->find(shell::computer());
     if (!computer.isValid() || m_model->canFetchMore(computer)) return; // not read yet
     const shell::Place before = selectedPlace();
@@ -301,7 +301,7 @@ void ShellTree::onVolumesChanged() {
     }
 }
 
-void ShellTree::onMountRemoved(const QByteArray& path) {
+void FolderTree::onMountRemoved(const QByteArray& path) {
     const shell::Place sel = selectedPlace();
     if (!sel.hasPath() || !shell::isUnder(sel.path, path)) return;
     // The folder went with its file system: the computer takes over.
@@ -310,17 +310,17 @@ void ShellTree::onMountRemoved(const QByteArray& path) {
     emit placeSelected(placeAt(selectedNode()));
 }
 
-void ShellTree::watchSelected() {
+void FolderTree::watchSelected() {
     const shell::Place place = selectedPlace();
     const QModelIndex sel = selectedNode();
     m_watcher->watch(m_watching && sel.isValid() && place.hasPath() ? place.path : QByteArray());
 }
 
-void ShellTree::onWatchedChanged() {
+void FolderTree::onWatchedChanged() {
     refreshSelected();
 }
 
-void ShellTree::onWatchedGone() {
+void FolderTree::onWatchedGone() {
     QModelIndex at = selectedNode();
     // Looked at one by one, each with a short wait for its disk.
     while (at.isValid() && !shell::placeExists(placeAt(at)))
@@ -331,13 +331,13 @@ void ShellTree::onWatchedGone() {
     emit placeSelected(placeAt(at));
 }
 
-void ShellTree::contextMenuEvent(QContextMenuEvent* event) {
+void FolderTree::contextMenuEvent(QContextMenuEvent* event) {
     const QModelIndex node = indexAt(event->pos());
     if (node.isValid()) emit contextMenuRequested(placeAt(node), event->globalPos());
     event->accept();
 }
 
-void ShellTree::followRename(const QModelIndex& node, const QByteArray& newPath) {
+void FolderTree::followRename(const QModelIndex& node, const QByteArray& newPath) {
     const QByteArray was = placeAt(node).path;
     const shell::Place selected = selectedPlace();
     const QByteArray follow = selected.hasPath() && shell::isUnder(selected.path, was)
@@ -356,24 +356,24 @@ void ShellTree::followRename(const QModelIndex& node, const QByteArray& newPath)
 }
 
 // The highlight follows the focus, so both changes repaint every row.
-void ShellTree::focusInEvent(QFocusEvent* event) {
+void FolderTree::focusInEvent(QFocusEvent* event) {
     QTreeView::focusInEvent(event);
     viewport()->update();
 }
 
-void ShellTree::focusOutEvent(QFocusEvent* event) {
+void FolderTree::focusOutEvent(QFocusEvent* event) {
     QTreeView::focusOutEvent(event);
     viewport()->update();
 }
 
 // ---- drag and drop ----
 
-QByteArray ShellTree::dropFolder(const QModelIndex& node) const {
+QByteArray FolderTree::dropFolder(const QModelIndex& node) const {
     const shell::Place place = placeAt(node);
     return place.hasPath() ? place.path : QByteArray();
 }
 
-void ShellTree::setDropNode(const QModelIndex& node) {
+void FolderTree::setDropNode(const QModelIndex& node) {
     if (QPersistentModelIndex(node) == m_dropNode) return;
     m_dropNode = node;
     if (node.isValid())
@@ -383,24 +383,24 @@ void ShellTree::setDropNode(const QModelIndex& node) {
     viewport()->update();
 }
 
-void ShellTree::dragEnterEvent(QDragEnterEvent* event) {
+void FolderTree::dragEnterEvent(QDragEnterEvent* event) {
     m_drops.enter(event);
 }
 
-void ShellTree::dragMoveEvent(QDragMoveEvent* event) {
+void FolderTree::dragMoveEvent(QDragMoveEvent* event) {
     QTreeView::dragMoveEvent(event); // scrolls near the edges
     const QModelIndex node = indexAt(event->position().toPoint());
     const controls::FileDrop drop = m_drops.answer(event, dropFolder(node));
     setDropNode(drop.action == Qt::IgnoreAction ? QModelIndex() : node);
 }
 
-void ShellTree::dragLeaveEvent(QDragLeaveEvent* event) {
+void FolderTree::dragLeaveEvent(QDragLeaveEvent* event) {
     QTreeView::dragLeaveEvent(event);
     m_drops.leave();
     setDropNode({});
 }
 
-void ShellTree::dropEvent(QDropEvent* event) {
+void FolderTree::dropEvent(QDropEvent* event) {
     stopAutoScroll();
     setState(NoState);
     const QModelIndex node = indexAt(event->position().toPoint());
@@ -409,7 +409,7 @@ void ShellTree::dropEvent(QDropEvent* event) {
     if (drop.action != Qt::IgnoreAction) emit filesDropped(drop, QPersistentModelIndex(node));
 }
 
-void ShellTree::paintEvent(QPaintEvent* event) {
+void FolderTree::paintEvent(QPaintEvent* event) {
     QTreeView::paintEvent(event);
     if (!m_dropNode.isValid()) return;
     QPainter painter(viewport());

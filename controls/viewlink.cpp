@@ -1,7 +1,7 @@
-#include "controls/shelllink.h"
-#include "controls/shellcombo.h"
-#include "controls/shelllist.h"
-#include "controls/shelltree.h"
+#include "controls/viewlink.h"
+#include "controls/foldercombo.h"
+#include "controls/filelist.h"
+#include "controls/foldertree.h"
 
 #include <QShortcut>
 #include <QWidget>
@@ -11,16 +11,16 @@ namespace {
 constexpr qsizetype HistoryDepth = 100;
 } // namespace
 
-ShellLink::ShellLink(ShellTree* tree, ShellCombo* combo, ShellList* list, QObject* parent)
+ViewLink::ViewLink(FolderTree* tree, FolderCombo* combo, FileList* list, QObject* parent)
     : QObject(parent), m_tree(tree), m_combo(combo), m_list(list) {
     if (tree)
-        connect(tree, &ShellTree::placeSelected, this,
+        connect(tree, &FolderTree::placeSelected, this,
                 [this, tree](const shell::Place& p) { follow(p, tree); });
     if (combo)
-        connect(combo, &ShellCombo::placeChosen, this,
+        connect(combo, &FolderCombo::placeChosen, this,
                 [this, combo](const shell::Place& p) { follow(p, combo); });
     if (list)
-        connect(list, &ShellList::placeChanged, this,
+        connect(list, &FileList::placeChanged, this,
                 [this, list](const shell::Place& p) { follow(p, list); });
     shell::Place start = shell::desktop();
     if (tree && tree->hasSelectedNode()) start = tree->selectedPlace();
@@ -29,7 +29,7 @@ ShellLink::ShellLink(ShellTree* tree, ShellCombo* combo, ShellList* list, QObjec
     m_travelling = false;
 }
 
-void ShellLink::follow(const shell::Place& place, QObject* from) {
+void ViewLink::follow(const shell::Place& place, QObject* from) {
     if (m_updating) return;
     m_updating = true;
     if (!m_travelling && !shell::samePlace(place, m_current)) {
@@ -46,34 +46,34 @@ void ShellLink::follow(const shell::Place& place, QObject* from) {
     emit currentChanged(place);
 }
 
-void ShellLink::travel(const shell::Place& place) {
+void ViewLink::travel(const shell::Place& place) {
     m_travelling = true;
     follow(place, nullptr);
     m_travelling = false;
 }
 
-void ShellLink::goUp() {
+void ViewLink::goUp() {
     const shell::Places chain = shell::chainFor(m_current);
     if (chain.size() >= 2) follow(chain[chain.size() - 2], nullptr);
 }
 
-void ShellLink::goBack() {
+void ViewLink::goBack() {
     if (m_back.isEmpty()) return;
     m_forward.append(m_current);
     travel(m_back.takeLast());
 }
 
-void ShellLink::goForward() {
+void ViewLink::goForward() {
     if (m_forward.isEmpty()) return;
     m_back.append(m_current);
     travel(m_forward.takeLast());
 }
 
-void ShellLink::bindKeys(QWidget* window) {
-    const std::pair<QKeyCombination, void (ShellLink::*)()> keys[] = {
-        {Qt::AltModifier | Qt::Key_Up, &ShellLink::goUp},
-        {Qt::AltModifier | Qt::Key_Left, &ShellLink::goBack},
-        {Qt::AltModifier | Qt::Key_Right, &ShellLink::goForward},
+void ViewLink::bindKeys(QWidget* window) {
+    const std::pair<QKeyCombination, void (ViewLink::*)()> keys[] = {
+        {Qt::AltModifier | Qt::Key_Up, &ViewLink::goUp},
+        {Qt::AltModifier | Qt::Key_Left, &ViewLink::goBack},
+        {Qt::AltModifier | Qt::Key_Right, &ViewLink::goForward},
     };
     for (const auto& [key, go] : keys)
         connect(new QShortcut(QKeySequence(key), window), &QShortcut::activated, this, go);

@@ -9,10 +9,10 @@ namespace shell {
 class VolumeWatcher;
 }
 
-class ShellCombo : public QComboBox {
+class FolderCombo : public QComboBox {
     Q_OBJECT
 public:
-    explicit ShellCombo(QWidget* parent = nullptr);
+    explicit FolderCombo(QWidget* parent = nullptr);
 
     shell::Place currentPlace() const { return m_current; }
     // Rebuilds the entries around `place` without raising placeChosen;

@@ -6,7 +6,7 @@
 // Shift+F10 and the menu key open the selected item's menu) and the mouse (a
 // right click on a tree leaves its selection). Keys run the same entries the
 // menus hold. Every view is attached the same way; what a command does is
-// ShellCommands'. Renaming in place (F2, a slow second click) is the views'
+// ItemCommands'. Renaming in place (F2, a slow second click) is the views'
 // own (controls/renaming).
 #include <QIcon>
 #include <QList>
@@ -16,14 +16,14 @@
 #include <functional>
 
 class QKeyEvent;
-class ShellCommands;
-class ShellList;
-class ShellTree;
+class ItemCommands;
+class FileList;
+class FolderTree;
 
-struct ShellCommand;
-using ShellCommandList = QList<ShellCommand>;
-struct ShellCommand {
-    ShellCommand(QString text, bool enabled = true, std::function<void()> run = {}, QIcon icon = {})
+struct ItemCommand;
+using ItemCommandList = QList<ItemCommand>;
+struct ItemCommand {
+    ItemCommand(QString text, bool enabled = true, std::function<void()> run = {}, QIcon icon = {})
         : text(std::move(text)), enabled(enabled), run(std::move(run)), icon(std::move(icon)) {}
     QString text;
     bool enabled = true;
@@ -31,39 +31,39 @@ struct ShellCommand {
     QIcon icon;
     // A submenu in place of `run`: its entries are handed to `fill` when the
     // menu opens, at once or again when they come (the menu then shows them).
-    using Fill = std::function<void(const ShellCommandList& entries)>;
+    using Fill = std::function<void(const ItemCommandList& entries)>;
     std::function<void(const Fill& fill)> submenu;
 };
 
-class ShellBindings : public QObject {
+class CommandBindings : public QObject {
     Q_OBJECT
 public:
     // Belongs to the commands it reaches.
-    explicit ShellBindings(ShellCommands* commands);
+    explicit CommandBindings(ItemCommands* commands);
 
     // Menus, keys and the mouse of a view; the commands keep it up to date.
-    void attach(ShellList* list);
-    void attach(ShellTree* tree);
+    void attach(FileList* list);
+    void attach(FolderTree* tree);
 
     // What the menus hold: for a file of the list (or, for item -1, the
     // list's own folder), and for a node of a tree.
-    ShellCommandList commandsFor(ShellList* list, int item);
-    ShellCommandList commandsFor(ShellTree* tree, const QModelIndex& node);
-    static QStringList texts(const ShellCommandList& commands);
+    ItemCommandList commandsFor(FileList* list, int item);
+    ItemCommandList commandsFor(FolderTree* tree, const QModelIndex& node);
+    static QStringList texts(const ItemCommandList& commands);
     // Runs the command with that text; false when there is none or it is off.
-    static bool run(const ShellCommandList& commands, const QString& text);
+    static bool run(const ItemCommandList& commands, const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void popup(const ShellCommandList& commands, const QPoint& globalPos, QWidget* parent);
-    ShellList* listOf(QObject* watched) const;
-    ShellTree* treeOf(QObject* watched) const;
+    void popup(const ItemCommandList& commands, const QPoint& globalPos, QWidget* parent);
+    FileList* listOf(QObject* watched) const;
+    FolderTree* treeOf(QObject* watched) const;
     bool handleKey(QObject* watched, QKeyEvent* key);
-    ShellCommandList trashCommands(ShellList* list, int item);
+    ItemCommandList trashCommands(FileList* list, int item);
 
-    ShellCommands* m_commands;
-    QList<QPointer<ShellList>> m_lists;
-    QList<QPointer<ShellTree>> m_trees;
+    ItemCommands* m_commands;
+    QList<QPointer<FileList>> m_lists;
+    QList<QPointer<FolderTree>> m_trees;
 };

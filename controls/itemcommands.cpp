@@ -1,10 +1,10 @@
-#include "controls/shellcommands.h"
+#include "controls/itemcommands.h"
 #include "controls/busycursor.h"
 #include "controls/dragdrop.h"
 #include "controls/opening.h"
-#include "controls/shelllist.h"
-#include "controls/shellproperties.h"
-#include "controls/shelltree.h"
+#include "controls/filelist.h"
+#include "controls/properties.h"
+#include "controls/foldertree.h"
 #include "shell/clipboard.h"
 #include "shell/jobs.h"
 #include "shell/paste.h"
@@ -59,55 +59,55 @@ bool askQuestion(const QString& question) {
 
 } // namespace
 
-ShellCommands::ShellCommands(QObject* parent) : QObject(parent), m_confirm(askQuestion) {}
+ItemCommands::ItemCommands(QObject* parent) : QObject(parent), m_confirm(askQuestion) {}
 
-void ShellCommands::setConfirm(std::function<bool(const QString&)> confirm) {
+void ItemCommands::setConfirm(std::function<bool(const QString&)> confirm) {
     m_confirm = std::move(confirm);
 }
 
-void ShellCommands::setRunner(Runner run) {
+void ItemCommands::setRunner(Runner run) {
     m_run = std::move(run);
 }
 
-bool ShellCommands::run(Work work, const QByteArray& where, const Op& op) {
+bool ItemCommands::run(Work work, const QByteArray& where, const Op& op) {
     if (m_run) return m_run(work, where, op);
     whileServing(where, [&op] { op({}); });
     return true;
 }
 
-void ShellCommands::keepInStep(ShellList* list) {
+void ItemCommands::keepInStep(FileList* list) {
     m_lists.append(list);
 }
 
-void ShellCommands::keepInStep(ShellTree* tree) {
+void ItemCommands::keepInStep(FolderTree* tree) {
     m_trees.append(tree);
 }
 
-void ShellCommands::openFile(const QByteArray& path, QWidget* parent) {
+void ItemCommands::openFile(const QByteArray& path, QWidget* parent) {
     controls::openFile(path, parent);
 }
 
-void ShellCommands::openFolder(ShellTree* tree, const QModelIndex& node) {
+void ItemCommands::openFolder(FolderTree* tree, const QModelIndex& node) {
     tree->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
     tree->expand(node);
 }
 
-void ShellCommands::eject(const QByteArray& volume) {
+void ItemCommands::eject(const QByteArray& volume) {
     auto busy = std::make_shared<controls::BusyCursor>();
     shell::ejectVolume(volume, this, [busy](const QString& error) {
         if (!error.isEmpty()) fail(error);
     });
 }
 
-void ShellCommands::copyToClipboard(const QList<QByteArray>& paths, bool cut) {
+void ItemCommands::copyToClipboard(const QList<QByteArray>& paths, bool cut) {
     QGuiApplication::clipboard()->setMimeData(shell::encodeFiles({paths, cut}).release());
 }
 
-bool ShellCommands::clipboardHasFiles() {
+bool ItemCommands::clipboardHasFiles() {
     return !shell::decodeFiles(QGuiApplication::clipboard()->mimeData()).paths.isEmpty();
 }
 
-void ShellCommands::pasteInto(const QByteArray& folder, ShellTree* from,
+void ItemCommands::pasteInto(const QByteArray& folder, FolderTree* from,
                               const QPersistentModelIndex& node) {
     const shell::ClipboardFiles files =
         shell::decodeFiles(QGuiApplication::clipboard()->mimeData());
@@ -118,7 +118,7 @@ void ShellCommands::pasteInto(const QByteArray& folder, ShellTree* from,
     if (!outcome.message.isEmpty()) fail(outcome.message);
 }
 
-void ShellCommands::dropInto(const controls::FileDrop& drop, ShellTree* tree,
+void ItemCommands::dropInto(const controls::FileDrop& drop, FolderTree* tree,
                              const QPersistentModelIndex& node) {
     if (drop.items.isEmpty() || drop.action == Qt::IgnoreAction) return;
     const shell::PasteOutcome outcome =
@@ -126,8 +126,8 @@ void ShellCommands::dropInto(const controls::FileDrop& drop, ShellTree* tree,
     if (!outcome.message.isEmpty()) fail(outcome.message);
 }
 
-shell::PasteOutcome ShellCommands::put(const shell::ClipboardFiles& files, const QByteArray& folder,
-                                       ShellTree* from, const QPersistentModelIndex& node,
+shell::PasteOutcome ItemCommands::put(const shell::ClipboardFiles& files, const QByteArray& folder,
+                                       FolderTree* from, const QPersistentModelIndex& node,
                                        QObject* source) {
     // Shared with the operation, which may outlive this call.
     const auto outcome = std::make_shared<shell::PasteOutcome>();
@@ -135,21 +135,21 @@ shell::PasteOutcome ShellCommands::put(const shell::ClipboardFiles& files, const
                            [files, folder, outcome](const fileops::Options& options) {
                                *outcome = shell::paste(files, folder, options);
                            });
-    QList<QPointer<ShellTree>> trees = m_trees;
-    QList<QPointer<ShellList>> lists = m_lists;
+    QList<QPointer<FolderTree>> trees = m_trees;
+    QList<QPointer<FileList>> lists = m_lists;
     if (from && !trees.contains(from)) trees.append(from);
     for (QObject* o = source; o; o = o->parent()) {
-        if (auto* tree = qobject_cast<ShellTree*>(o)) {
+        if (auto* tree = qobject_cast<FolderTree*>(o)) {
             if (!trees.contains(tree)) trees.append(tree);
             break;
         }
-        if (auto* list = qobject_cast<ShellList*>(o)) {
+        if (auto* list = qobject_cast<FileList*>(o)) {
             if (!lists.contains(list)) lists.append(list);
             break;
         }
     }
     // The folder's branch is read again even when the paste stopped part-way.
-    for (const QPointer<ShellTree>& tree : trees) {
+    for (const QPointer<FolderTree>& tree : trees) {
         if (!tree) continue;
         const QModelIndex at = tree == from && node.isValid()
                                    ? QModelIndex(node)
@@ -161,7 +161,7 @@ shell::PasteOutcome ShellCommands::put(const shell::ClipboardFiles& files, const
             if (left.isValid()) tree->refreshNode(left);
         }
     }
-    for (const QPointer<ShellList>& list : lists)
+    for (const QPointer<FileList>& list : lists)
         if (list) list->reread();
     if (!ended) {
         shell::PasteOutcome left;
@@ -171,7 +171,7 @@ shell::PasteOutcome ShellCommands::put(const shell::ClipboardFiles& files, const
     return *outcome;
 }
 
-bool ShellCommands::trash(const QByteArray& path, bool folder, bool forGood) {
+bool ItemCommands::trash(const QByteArray& path, bool folder, bool forGood) {
     const QString name = shell::decodeName(shell::fileName(path));
     QString question;
     if (forGood)
@@ -197,14 +197,14 @@ bool ShellCommands::trash(const QByteArray& path, bool folder, bool forGood) {
     return true;
 }
 
-void ShellCommands::trashFile(ShellList* list, const QByteArray& path, bool forGood) {
-    QPointer<ShellList> guard(list); // the question box runs a loop of its own
+void ItemCommands::trashFile(FileList* list, const QByteArray& path, bool forGood) {
+    QPointer<FileList> guard(list); // the question box runs a loop of its own
     if (trash(path, false, forGood) && guard) guard->reread();
 }
 
-void ShellCommands::trashFolder(ShellTree* tree, const QPersistentModelIndex& node,
+void ItemCommands::trashFolder(FolderTree* tree, const QPersistentModelIndex& node,
                                 const QByteArray& path, bool forGood) {
-    QPointer<ShellTree> guard(tree);
+    QPointer<FolderTree> guard(tree);
     auto reread = [&] {
         if (guard && node.isValid()) guard->refreshNode(node.parent());
         rereadLists();
@@ -219,9 +219,9 @@ void ShellCommands::trashFolder(ShellTree* tree, const QPersistentModelIndex& no
     reread();
 }
 
-void ShellCommands::newFolder(const QByteArray& folder, ShellTree* tree) {
+void ItemCommands::newFolder(const QByteArray& folder, FolderTree* tree) {
     if (!tree && !m_trees.isEmpty()) tree = m_trees.first();
-    QPointer<ShellTree> guard(tree);
+    QPointer<FolderTree> guard(tree);
     shell::runJob(
         folder, this, [folder] { return shell::makeNewFolder(folder); },
         [this, guard](const shell::NewFolderOutcome& made) {
@@ -236,21 +236,21 @@ void ShellCommands::newFolder(const QByteArray& folder, ShellTree* tree) {
         });
 }
 
-void ShellCommands::restore(const shell::TrashItem& item) {
+void ItemCommands::restore(const shell::TrashItem& item) {
     const QByteArray folder = shell::parentPath(item.originalPath);
     const auto outcome = std::make_shared<shell::RestoreOutcome>();
     const bool ended = run(Work::Move, folder, [item, outcome](const fileops::Options& options) {
         *outcome = shell::restoreItem(item, options);
     });
     rereadLists();
-    for (const QPointer<ShellTree>& tree : m_trees) {
+    for (const QPointer<FolderTree>& tree : m_trees) {
         const QModelIndex at = tree ? tree->indexOf(shell::placeForPath(folder)) : QModelIndex();
         if (at.isValid()) tree->refreshNode(at);
     }
     if (ended && !*outcome) fail(outcome->message);
 }
 
-void ShellCommands::removeForGood(const shell::TrashItem& item) {
+void ItemCommands::removeForGood(const shell::TrashItem& item) {
     const QString name = shell::decodeName(item.name());
     const QString question =
         S_ISDIR(item.mode)
@@ -270,7 +270,7 @@ void ShellCommands::removeForGood(const shell::TrashItem& item) {
 
 // The items are those every Trash gives within a short while: a disk that
 // does not answer keeps its own, and they are not counted.
-void ShellCommands::emptyTrash() {
+void ItemCommands::emptyTrash() {
     auto* reader = new shell::TrashReader(this);
     auto asked = std::make_shared<bool>(false);
     auto ask = [this, reader, asked] {
@@ -306,15 +306,15 @@ void ShellCommands::emptyTrash() {
     reader->start(false);
 }
 
-void ShellCommands::rereadLists() {
-    for (const QPointer<ShellList>& list : m_lists)
+void ItemCommands::rereadLists() {
+    for (const QPointer<FileList>& list : m_lists)
         if (list) list->reread();
 }
 
-ShellProperties* ShellCommands::showProperties(const shell::Place& place, QWidget* parent) {
+PropertiesBox* ItemCommands::showProperties(const shell::Place& place, QWidget* parent) {
     QWidget* owner = parent ? parent->window() : nullptr;
-    auto* window = place.hasPath() ? new ShellProperties(place.path, owner)
-                                   : new ShellProperties(place, owner);
+    auto* window = place.hasPath() ? new PropertiesBox(place.path, owner)
+                                   : new PropertiesBox(place, owner);
     window->show();
     window->raise();
     window->activateWindow();

@@ -1,5 +1,5 @@
-#include "controls/shellcombo.h"
-#include "controls/shellplace.h"
+#include "controls/foldercombo.h"
+#include "controls/placeicons.h"
 #include "look/styles.h"
 #include "shell/volumes.h"
 #include <QAbstractItemView>
@@ -32,7 +32,7 @@ public:
 
 } // namespace
 
-ShellCombo::ShellCombo(QWidget* parent) : QComboBox(parent) {
+FolderCombo::FolderCombo(QWidget* parent) : QComboBox(parent) {
     // Its font comes before its entries: a new font lays them all out again,
     // measuring each.
     look::apply(this, look::TextStyle::SystemText);
@@ -40,7 +40,7 @@ ShellCombo::ShellCombo(QWidget* parent) : QComboBox(parent) {
     setMaxVisibleItems(8);
     setIconSize(QSize(16, 16));
     setItemDelegate(new IndentDelegate(this));
-    connect(this, &QComboBox::activated, this, &ShellCombo::onActivated);
+    connect(this, &QComboBox::activated, this, &FolderCombo::onActivated);
     // The computer's entries follow the volumes; where the shown folder goes
     // the views bring the selector along. The first look at the volumes
     // starts GIO's volume monitor, so the entries are made only when the
@@ -52,28 +52,28 @@ ShellCombo::ShellCombo(QWidget* parent) : QComboBox(parent) {
     m_current = shell::desktop();
 }
 
-void ShellCombo::showPlace(const shell::Place& place) {
+void FolderCombo::showPlace(const shell::Place& place) {
     if (shell::samePlace(place, m_current) && place.path == m_current.path) return;
     m_current = place;
     rebuild();
 }
 
-void ShellCombo::showFolder(const QByteArray& path) {
+void FolderCombo::showFolder(const QByteArray& path) {
     showPlace(shell::placeForPath(path));
 }
 
-int ShellCombo::depthAt(int index) const {
+int FolderCombo::depthAt(int index) const {
     return itemData(index, DepthRole).toInt();
 }
 
-shell::Place ShellCombo::placeAt(int index) const {
+shell::Place FolderCombo::placeAt(int index) const {
     return index >= 0 && index < m_places.size() ? m_places[index] : shell::Place();
 }
 
 // The places under the desktop or the computer. The desktop's folder is read
 // as a job: its answer at once when it comes within a short wait, else the
 // last one, and the entries are made again when it does come.
-shell::Places ShellCombo::placesOf(const shell::Place& node) {
+shell::Places FolderCombo::placesOf(const shell::Place& node) {
     if (node.kind != shell::Place::Desktop) return shell::children(node, false);
     const std::optional<shell::Children> now =
         shell::childrenSoon(node, false, this, [this](const shell::Children& c) {
@@ -85,7 +85,7 @@ shell::Places ShellCombo::placesOf(const shell::Place& node) {
     return m_desktop.isEmpty() ? shell::Places{shell::computer()} : m_desktop;
 }
 
-void ShellCombo::rebuild() {
+void FolderCombo::rebuild() {
     const shell::Places chain = shell::chainFor(m_current);
     shell::Places places;
     QVector<int> depths;
@@ -133,7 +133,7 @@ void ShellCombo::rebuild() {
     setCurrentIndex(current);
 }
 
-void ShellCombo::showEvent(QShowEvent* event) {
+void FolderCombo::showEvent(QShowEvent* event) {
     // Icons come from the theme, which is costly to open, and a text field
     // lays out its text, loading the fonts, as soon as it exists: neither
     // before the selector is first seen.
@@ -154,7 +154,7 @@ void ShellCombo::showEvent(QShowEvent* event) {
     QComboBox::showEvent(event);
 }
 
-void ShellCombo::onActivated(int index) {
+void FolderCombo::onActivated(int index) {
     const shell::Place chosen = placeAt(index);
     if (index < 0 || index >= m_places.size()) return;
     if (shell::samePlace(chosen, m_current)) {
@@ -166,7 +166,7 @@ void ShellCombo::onActivated(int index) {
     emit placeChosen(chosen);
 }
 
-void ShellCombo::keyPressEvent(QKeyEvent* event) {
+void FolderCombo::keyPressEvent(QKeyEvent* event) {
     // Enter in the text field would pick an entry by its text: typed text
     // does not navigate, so it only puts the current entry's name back.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !view()->isVisible()) {

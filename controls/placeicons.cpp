@@ -1,4 +1,4 @@
-#include "controls/shellplace.h"
+#include "controls/placeicons.h"
 #include "shell/icons.h"
 
 namespace controls {

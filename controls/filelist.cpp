@@ -1,4 +1,4 @@
-#include "controls/shelllist.h"
+#include "controls/filelist.h"
 #include "controls/filelistdelegate.h"
 #include "controls/filelistmodel.h"
 #include "controls/reportview.h"
@@ -50,34 +50,34 @@ void keepHighlight(QAbstractItemView* view) {
 
 } // namespace
 
-ShellList::ShellList(QWidget* parent) : QWidget(parent) {
-    m_model = new ShellListModel(this);
+FileList::FileList(QWidget* parent) : QWidget(parent) {
+    m_model = new FileListModel(this);
     m_model->renamed = [this](const QByteArray& newName) {
         // Once the editor has closed: the rows may not change under it.
         QMetaObject::invokeMethod(
             this, [this, newName] { rereadSelecting(newName); }, Qt::QueuedConnection);
     };
-    m_model->reset({}, ShellListModel::Kind::Files);
+    m_model->reset({}, FileListModel::Kind::Files);
     m_selection = new QItemSelectionModel(m_model, this);
     m_reader = new shell::FolderReader(this);
     m_watcher = new shell::FolderWatcher(this);
     m_volumes = new shell::VolumeWatcher(this);
     m_model->typer = new shell::ContentTyper(this);
     m_trash = new shell::TrashReader(this);
-    connect(m_trash, &shell::TrashReader::changed, this, &ShellList::onTrashChanged);
+    connect(m_trash, &shell::TrashReader::changed, this, &FileList::onTrashChanged);
     m_model->thumbs = new shell::Thumbnailer(this);
 
     m_list = new QListView(this);
-    m_listDelegate = new ShellListDelegate(this);
-    m_reportDelegate = new ShellListDelegate(this);
+    m_listDelegate = new FileListDelegate(this);
+    m_reportDelegate = new FileListDelegate(this);
     m_reportDelegate->large = false;
     m_reportDelegate->report = true;
 
     setUpView(m_list);
-    for (ShellListDelegate* d : {m_listDelegate, m_reportDelegate})
+    for (FileListDelegate* d : {m_listDelegate, m_reportDelegate})
         connect(d, &QAbstractItemDelegate::closeEditor, this, [this] {
             if (m_rereadAfterEdit)
-                QMetaObject::invokeMethod(this, &ShellList::reread, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &FileList::reread, Qt::QueuedConnection);
         });
     m_list->setItemDelegate(m_listDelegate);
     m_list->setViewMode(QListView::ListMode); // a static grid lays out 100,000 items at once
@@ -98,12 +98,12 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
     QTimer::singleShot(0, this, [this] { report(); });
 
     connect(m_selection, &QItemSelectionModel::selectionChanged, this,
-            &ShellList::onSelectionChanged);
+            &FileList::onSelectionChanged);
     connect(m_selection, &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur, const QModelIndex& prev) {
                 onCurrentChanged(cur.isValid() ? cur.row() : -1, prev.isValid() ? prev.row() : -1);
             });
-    connect(m_reader, &shell::FolderReader::batch, this, &ShellList::onBatch);
+    connect(m_reader, &shell::FolderReader::batch, this, &FileList::onBatch);
     connect(m_reader, &shell::FolderReader::finished, this,
             [this](bool ok, int) { onFinished(ok); });
     connect(m_model->typer, &shell::ContentTyper::typed, this,
@@ -112,18 +112,18 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
                 const int row = m_model->rowOf(shell::fileName(path));
                 if (row >= 0) m_model->setType(row, shell::Types::byMime(mime));
             });
-    connect(m_model->thumbs, &shell::Thumbnailer::came, m_model, &ShellListModel::pictureCame);
+    connect(m_model->thumbs, &shell::Thumbnailer::came, m_model, &FileListModel::pictureCame);
     // Thumbnails asked for rows that scrolled away are no longer wanted.
     m_trimPictures.setSingleShot(true);
     m_trimPictures.setInterval(0);
-    connect(&m_trimPictures, &QTimer::timeout, this, &ShellList::trimPictures);
+    connect(&m_trimPictures, &QTimer::timeout, this, &FileList::trimPictures);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, &m_trimPictures,
             qOverload<>(&QTimer::start));
-    connect(m_watcher, &shell::FolderWatcher::changed, this, &ShellList::reread);
-    connect(m_watcher, &shell::FolderWatcher::itemsChanged, this, &ShellList::onItemsChanged);
-    connect(m_watcher, &shell::FolderWatcher::recheck, this, &ShellList::recheckShown);
-    connect(m_watcher, &shell::FolderWatcher::gone, this, &ShellList::onWatchedGone);
-    connect(m_volumes, &shell::VolumeWatcher::mountRemoved, this, &ShellList::onMountRemoved);
+    connect(m_watcher, &shell::FolderWatcher::changed, this, &FileList::reread);
+    connect(m_watcher, &shell::FolderWatcher::itemsChanged, this, &FileList::onItemsChanged);
+    connect(m_watcher, &shell::FolderWatcher::recheck, this, &FileList::recheckShown);
+    connect(m_watcher, &shell::FolderWatcher::gone, this, &FileList::onWatchedGone);
+    connect(m_volumes, &shell::VolumeWatcher::mountRemoved, this, &FileList::onMountRemoved);
 
     setAcceptDrops(true);
     applyStyle();
@@ -133,7 +133,7 @@ ShellList::ShellList(QWidget* parent) : QWidget(parent) {
 
 // What both views share: the one selection, the handling of keys, clicks
 // and drags.
-void ShellList::setUpView(QAbstractItemView* v) {
+void FileList::setUpView(QAbstractItemView* v) {
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
@@ -162,9 +162,9 @@ void ShellList::setUpView(QAbstractItemView* v) {
     });
 }
 
-ReportView* ShellList::report() const {
+ReportView* FileList::report() const {
     if (!m_report) {
-        auto* self = const_cast<ShellList*>(this);
+        auto* self = const_cast<FileList*>(this);
         m_report = new ReportView(self);
         self->setUpView(m_report);
         m_report->setItemDelegate(m_reportDelegate);
@@ -185,24 +185,24 @@ ReportView* ShellList::report() const {
     return m_report;
 }
 
-ShellList::~ShellList() {
+FileList::~FileList() {
     // The views close their editors as they go, after this object is gone.
-    for (ShellListDelegate* d : {m_listDelegate, m_reportDelegate})
+    for (FileListDelegate* d : {m_listDelegate, m_reportDelegate})
         d->disconnect(this);
     m_reader->cancel();
     setBusy(false);
 }
 
-int ShellList::count() const {
+int FileList::count() const {
     return int(m_model->rows.size());
 }
 
-int ShellList::selectedIndex() const {
+int FileList::selectedIndex() const {
     const QModelIndexList sel = m_selection->selectedIndexes();
     return sel.isEmpty() ? -1 : sel.first().row();
 }
 
-QByteArray ShellList::itemPath(int index) const {
+QByteArray FileList::itemPath(int index) const {
     if (index < 0 || index >= count())
         throw std::runtime_error(
             QStringLiteral("List index out of bounds (%1)").arg(index).toStdString());
@@ -211,13 +211,13 @@ QByteArray ShellList::itemPath(int index) const {
     return shell::joinPath(m_place.path, m_model->rows.name(index));
 }
 
-std::optional<shell::TrashItem> ShellList::trashItem(int index) const {
+std::optional<shell::TrashItem> FileList::trashItem(int index) const {
     if (m_place.kind != shell::Place::Trash || index < 0 || index >= m_model->trash.size())
         return std::nullopt;
     return m_model->trash[index];
 }
 
-void ShellList::onTrashChanged() {
+void FileList::onTrashChanged() {
     if (m_place.kind != shell::Place::Trash) return;
     // The same item stays selected, found by where it lies.
     const std::optional<shell::TrashItem> was = trashItem(selectedIndex());
@@ -232,15 +232,15 @@ void ShellList::onTrashChanged() {
     emit loaded();
 }
 
-QString ShellList::itemText(int index) const {
+QString FileList::itemText(int index) const {
     return index >= 0 && index < count() ? m_model->rows.display(index) : QString();
 }
 
-int ShellList::itemOf(const QByteArray& name) const {
+int FileList::itemOf(const QByteArray& name) const {
     return m_model->rowOf(name);
 }
 
-void ShellList::setSelectedIndex(int index) {
+void FileList::setSelectedIndex(int index) {
     if (index < 0 || index >= count()) {
         m_selection->clear();
         return;
@@ -249,20 +249,20 @@ void ShellList::setSelectedIndex(int index) {
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-QTableView* ShellList::reportView() const {
+QTableView* FileList::reportView() const {
     return report();
 }
 
-QList<QAbstractItemView*> ShellList::views() const {
+QList<QAbstractItemView*> FileList::views() const {
     if (!m_report) return {m_list};
     return {m_list, m_report};
 }
 
-QAbstractItemView* ShellList::currentView() const {
+QAbstractItemView* FileList::currentView() const {
     return m_style == Report ? static_cast<QAbstractItemView*>(report()) : m_list;
 }
 
-void ShellList::setViewStyle(ViewStyle style) {
+void FileList::setViewStyle(ViewStyle style) {
     if (style == m_style) return;
     const bool hadFocus = currentView()->hasFocus();
     m_style = style;
@@ -270,18 +270,18 @@ void ShellList::setViewStyle(ViewStyle style) {
     if (hadFocus) currentView()->setFocus();
 }
 
-void ShellList::setShowColumnHeaders(bool on) {
+void FileList::setShowColumnHeaders(bool on) {
     m_headers = on;
     if (m_report) m_report->horizontalHeader()->setHidden(!on);
 }
 
-void ShellList::setGridLines(bool on) {
+void FileList::setGridLines(bool on) {
     m_grid = on;
     m_reportDelegate->grid = on;
     if (m_report) m_report->viewport()->update();
 }
 
-void ShellList::applyStyle() {
+void FileList::applyStyle() {
     switch (m_style) {
     case LargeIcons:
         m_listDelegate->large = true;
@@ -325,7 +325,7 @@ void ShellList::applyStyle() {
 // would take every row inserted (a million of them is some 10 ms and 8 MB),
 // and a hidden list would answer every change. The table's column widths
 // are kept while it is without the model; the selection is the list's own.
-void ShellList::holdModel(QAbstractItemView* view, bool on) {
+void FileList::holdModel(QAbstractItemView* view, bool on) {
     if (!view || (view->model() == m_model) == on) return;
     if (!on && view == m_report) {
         const QHeaderView* columns = m_report->horizontalHeader();
@@ -346,7 +346,7 @@ void ShellList::holdModel(QAbstractItemView* view, bool on) {
 
 // The table's columns come and go with it; the selected file stays
 // selected whole, without a change to tell of.
-void ShellList::showAllColumns(bool all) {
+void FileList::showAllColumns(bool all) {
     m_columnsChanging = true;
     m_model->showAllColumns(all);
     const int row = selectedIndex();
@@ -356,13 +356,13 @@ void ShellList::showAllColumns(bool all) {
     m_columnsChanging = false;
 }
 
-void ShellList::restoreColumns() {
+void FileList::restoreColumns() {
     if (!m_report || m_report->model() != m_model) return;
     for (int i = 0; i < m_columnWidths.size() && i < m_report->horizontalHeader()->count(); ++i)
         m_report->horizontalHeader()->resizeSection(i, m_columnWidths[i]);
 }
 
-void ShellList::applyColumns() {
+void FileList::applyColumns() {
     if (!m_shown || !m_report) return;
     m_report->fitRows();
     const int x = m_report->fontMetrics().horizontalAdvance(QLatin1Char('X'));
@@ -375,7 +375,7 @@ void ShellList::applyColumns() {
         m_report->horizontalHeader()->setHidden(!m_headers);
 }
 
-void ShellList::showPlace(const shell::Place& place) {
+void FileList::showPlace(const shell::Place& place) {
     // A volume just mounted is the same place, now with a folder to list.
     if (shell::samePlace(place, m_place) && place.path == m_place.path) return;
     m_place = place;
@@ -385,11 +385,11 @@ void ShellList::showPlace(const shell::Place& place) {
     startRead(false);
 }
 
-void ShellList::showFolder(const QByteArray& path) {
+void FileList::showFolder(const QByteArray& path) {
     showPlace(shell::placeForPath(path));
 }
 
-void ShellList::reread() {
+void FileList::reread() {
     if (m_place.kind == shell::Place::Trash) {
         m_trash->start(m_watching);
         return;
@@ -398,7 +398,7 @@ void ShellList::reread() {
     rereadSelecting(sel >= 0 ? m_model->rows.name(sel).toByteArray() : m_keepName);
 }
 
-void ShellList::rereadSelecting(const QByteArray& name) {
+void FileList::rereadSelecting(const QByteArray& name) {
     if (editing()) {
         m_rereadAfterEdit = true;
         return;
@@ -409,11 +409,11 @@ void ShellList::rereadSelecting(const QByteArray& name) {
 }
 
 // A name being typed in place: the rows stay as they are until it is done.
-bool ShellList::editing() const {
+bool FileList::editing() const {
     return m_listDelegate->editing() || m_reportDelegate->editing();
 }
 
-void ShellList::goUp() {
+void FileList::goUp() {
     const shell::Places chain = shell::chainFor(m_place);
     if (chain.size() < 2) return;
     const shell::Place up = chain[chain.size() - 2];
@@ -421,18 +421,18 @@ void ShellList::goUp() {
     emit placeChanged(up);
 }
 
-void ShellList::openSelected() {
+void FileList::openSelected() {
     const int sel = selectedIndex();
     if (sel < 0 || !m_place.hasPath()) return;
     controls::openFile(itemPath(sel), this);
 }
 
-void ShellList::setWatching(bool on) {
+void FileList::setWatching(bool on) {
     m_watching = on;
     m_watcher->watch(m_watching && m_place.hasPath() ? m_place.path : QByteArray());
 }
 
-void ShellList::startRead(bool again) {
+void FileList::startRead(bool again) {
     ++m_fillGeneration;
     m_filling = 0;
     m_fillNext = 0;
@@ -445,7 +445,7 @@ void ShellList::startRead(bool again) {
     m_next.clear();
     const bool fileSystem = m_place.hasPath();
     const bool trash = m_place.kind == shell::Place::Trash;
-    using Kind = ShellListModel::Kind;
+    using Kind = FileListModel::Kind;
     const Kind kind = trash ? Kind::Trash : fileSystem ? Kind::Files : Kind::Place;
     if (!again) {
         const qsizetype dropped = m_model->rows.size();
@@ -468,7 +468,7 @@ void ShellList::startRead(bool again) {
         if (again) m_model->reset({}, Kind::Place);
         m_reading = false;
         setBusy(false);
-        QMetaObject::invokeMethod(this, &ShellList::loaded, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &FileList::loaded, Qt::QueuedConnection);
         return;
     }
     m_reading = true;
@@ -476,7 +476,7 @@ void ShellList::startRead(bool again) {
     m_reader->start(m_place.path, shell::Listing::NonFolders, true);
 }
 
-void ShellList::onBatch(const shell::RowBlockPtr& block) {
+void FileList::onBatch(const shell::RowBlockPtr& block) {
     if (!m_reading) return;
     // A read's blocks come in one pass; the list takes them at its end, so
     // the views lay out once.
@@ -489,13 +489,13 @@ void ShellList::onBatch(const shell::RowBlockPtr& block) {
 // The list view keeps the positions of as many items as it ever laid out,
 // until its layout is made anew, which only a change of its view mode does;
 // the table keeps room for as many rows in its row header.
-void ShellList::releaseLayout() {
+void FileList::releaseLayout() {
     m_list->setViewMode(QListView::IconMode);
     m_list->setViewMode(QListView::ListMode);
     if (m_report) m_report->renewRows();
 }
 
-void ShellList::onFinished(bool) {
+void FileList::onFinished(bool) {
     if (!m_reading) return;
     m_reading = false;
     if (m_again && editing()) {
@@ -515,7 +515,7 @@ void ShellList::onFinished(bool) {
         const int sel = selectedIndex();
         const QByteArray keep = sel >= 0 ? m_model->rows.name(sel).toByteArray() : m_keepName;
         const qsizetype before = m_model->rows.size();
-        m_model->reset(std::move(m_next), ShellListModel::Kind::Files);
+        m_model->reset(std::move(m_next), FileListModel::Kind::Files);
         if (before > BigFolder && m_model->rows.size() < before / 2) releaseLayout();
         m_next.clear();
         const int topRow = topName.isEmpty() ? -1 : m_model->rowOf(topName);
@@ -535,7 +535,7 @@ void ShellList::onFinished(bool) {
     emit loaded();
 }
 
-void ShellList::onSelectionChanged(const QItemSelection& selected,
+void FileList::onSelectionChanged(const QItemSelection& selected,
                                    const QItemSelection& deselected) {
     if (m_columnsChanging) return;
     auto rows = [](const QItemSelection& s) {
@@ -551,13 +551,13 @@ void ShellList::onSelectionChanged(const QItemSelection& selected,
         emit change(row, ChangeKind::State);
 }
 
-void ShellList::onCurrentChanged(int current, int previous) {
+void FileList::onCurrentChanged(int current, int previous) {
     if (current == previous) return;
     if (previous >= 0) emit change(previous, ChangeKind::State);
     if (current >= 0) emit change(current, ChangeKind::State);
 }
 
-void ShellList::onWatchedGone() {
+void FileList::onWatchedGone() {
     const shell::Place up = shell::nearestExisting(m_place);
     showPlace(up);
     emit placeChanged(up);
@@ -565,7 +565,7 @@ void ShellList::onWatchedGone() {
 
 // Files written, touched or chmod-ed: their rows change in place, the
 // selection and the rest of the list stay.
-void ShellList::onItemsChanged(const QList<QByteArray>& names) {
+void FileList::onItemsChanged(const QList<QByteArray>& names) {
     restat(names);
 }
 
@@ -599,7 +599,7 @@ std::vector<Looked> lookAt(const QByteArray& folder, const QList<QByteArray>& na
 // A network or FUSE folder's rows come with their names and kinds alone;
 // their sizes and times follow, the rows on the screen first, then the rest
 // from the top, a few jobs at a time.
-void ShellList::fillIn() {
+void FileList::fillIn() {
     if (!m_place.hasPath()) return;
     while (m_filling < FillJobs) {
         QList<QByteArray> names;
@@ -638,7 +638,7 @@ void ShellList::fillIn() {
 }
 
 // The first and last rows on the screen.
-std::pair<int, int> ShellList::shownRows() const {
+std::pair<int, int> FileList::shownRows() const {
     if (count() == 0) return {0, -1};
     QAbstractItemView* v = currentView();
     const QRect area = v->viewport()->rect().adjusted(2, 2, -2, -2);
@@ -651,7 +651,7 @@ std::pair<int, int> ShellList::shownRows() const {
 
 // The items are looked at as a job; their rows change when it answers, if
 // the list still shows their folder.
-void ShellList::restat(const QList<QByteArray>& names) {
+void FileList::restat(const QList<QByteArray>& names) {
     if (names.isEmpty() || !m_place.hasPath()) return;
     const QByteArray folder = m_place.path;
     m_restat = shell::runJob(
@@ -666,7 +666,7 @@ void ShellList::restat(const QList<QByteArray>& names) {
 }
 
 // Where the kernel cannot watch the folder: the rows on screen are looked at.
-void ShellList::recheckShown() {
+void FileList::recheckShown() {
     if (count() == 0) return;
     const auto [from, to] = shownRows();
     QList<QByteArray> names;
@@ -676,7 +676,7 @@ void ShellList::recheckShown() {
 }
 
 // Only the thumbnails of rows on the screen are worth waiting for.
-void ShellList::trimPictures() {
+void FileList::trimPictures() {
     if (!m_model->pictures) {
         m_model->thumbs->keepOnly([](const QByteArray&) { return false; });
         return;
@@ -688,14 +688,14 @@ void ShellList::trimPictures() {
     });
 }
 
-void ShellList::onMountRemoved(const QByteArray& path) {
+void FileList::onMountRemoved(const QByteArray& path) {
     if (!m_place.hasPath() || !shell::isUnder(m_place.path, path)) return;
     // The folder went with its file system.
     showPlace(shell::computer());
     emit placeChanged(shell::computer());
 }
 
-void ShellList::setBusy(bool on) {
+void FileList::setBusy(bool on) {
     // A list not on the screen reads without the busy pointer: nobody waits
     // for it (the main window's reads the desktop while the splash is up,
     // and setting a pointer over the splash loads the cursor theme). It is
@@ -709,12 +709,12 @@ void ShellList::setBusy(bool on) {
         unsetCursor();
 }
 
-void ShellList::showEvent(QShowEvent* event) {
+void FileList::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_reading) setBusy(true);
 }
 
-bool ShellList::eventFilter(QObject* watched, QEvent* event) {
+bool FileList::eventFilter(QObject* watched, QEvent* event) {
     // Measured as the view first shows, before it lays out its items; a
     // table laid out unseen at Qt's own column widths lays out again at once,
     // or it would open with a scroll bar for those.
@@ -758,29 +758,29 @@ bool ShellList::eventFilter(QObject* watched, QEvent* event) {
 
 // Files dropped anywhere on the list go into its folder; the views leave
 // their drags to it.
-QByteArray ShellList::dropFolder() const {
+QByteArray FileList::dropFolder() const {
     return m_place.hasPath() ? m_place.path : QByteArray();
 }
 
-void ShellList::dragEnterEvent(QDragEnterEvent* event) {
+void FileList::dragEnterEvent(QDragEnterEvent* event) {
     m_drops.enter(event);
 }
 
-void ShellList::dragMoveEvent(QDragMoveEvent* event) {
+void FileList::dragMoveEvent(QDragMoveEvent* event) {
     m_drops.answer(event, dropFolder());
 }
 
-void ShellList::dragLeaveEvent(QDragLeaveEvent*) {
+void FileList::dragLeaveEvent(QDragLeaveEvent*) {
     m_drops.leave();
 }
 
-void ShellList::dropEvent(QDropEvent* event) {
+void FileList::dropEvent(QDropEvent* event) {
     const controls::FileDrop drop = m_drops.drop(event, dropFolder());
     if (drop.action != Qt::IgnoreAction) emit filesDropped(drop);
 }
 
 // Cell sizes and column widths go by the font, which the window sets later.
-void ShellList::changeEvent(QEvent* event) {
+void FileList::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         applyStyle();

@@ -1,7 +1,7 @@
-#include "forms/shellops.h"
+#include "forms/commands.h"
 
-#include "controls/shellbindings.h"
-#include "controls/shellcommands.h"
+#include "controls/commandbindings.h"
+#include "controls/itemcommands.h"
 #include "forms/operations.h"
 #include "forms/progress.h"
 
@@ -14,9 +14,9 @@ namespace {
 // The shell's commands run like the dialogs' operations: in the progress
 // window of their kind, above the window they were asked for in, with the
 // same figures and the same stop.
-bool runShown(QWidget* window, ShellCommands::Work work, const QByteArray& where,
-              const ShellCommands::Op& op) {
-    using Work = ShellCommands::Work;
+bool runShown(QWidget* window, ItemCommands::Work work, const QByteArray& where,
+              const ItemCommands::Op& op) {
+    using Work = ItemCommands::Work;
     const progress::Window shown = work == Work::Copy   ? progress::copyWindow()
                                    : work == Work::Move ? progress::moveWindow()
                                                         : progress::deleteWindow();
@@ -25,16 +25,16 @@ bool runShown(QWidget* window, ShellCommands::Work work, const QByteArray& where
 
 } // namespace
 
-ShellCommands* attachShellCommands(QWidget* window, ShellList* list,
-                                   std::initializer_list<ShellTree*> trees) {
-    auto* commands = new ShellCommands(window);
+ItemCommands* attachItemCommands(QWidget* window, FileList* list,
+                                   std::initializer_list<FolderTree*> trees) {
+    auto* commands = new ItemCommands(window);
     commands->setRunner(
-        [window](ShellCommands::Work work, const QByteArray& where, const ShellCommands::Op& op) {
+        [window](ItemCommands::Work work, const QByteArray& where, const ItemCommands::Op& op) {
             return runShown(window, work, where, op);
         });
-    auto* bindings = new ShellBindings(commands);
+    auto* bindings = new CommandBindings(commands);
     if (list) bindings->attach(list);
-    for (ShellTree* tree : trees)
+    for (FolderTree* tree : trees)
         bindings->attach(tree);
     return commands;
 }

@@ -7,17 +7,17 @@
 
 class QTimer;
 
-class ShellTreeModel;
+class FolderTreeModel;
 namespace shell {
 class FolderWatcher;
 class VolumeWatcher;
 } // namespace shell
 
-class ShellTree : public QTreeView {
+class FolderTree : public QTreeView {
     Q_OBJECT
 public:
-    explicit ShellTree(QWidget* parent = nullptr);
-    ~ShellTree() override;
+    explicit FolderTree(QWidget* parent = nullptr);
+    ~FolderTree() override;
 
     // Whether the tree watches its selected folder and refreshes that branch
     // on a change (the main window's tree does, the dialogs' trees do not).
@@ -90,7 +90,7 @@ private:
     QByteArray dropFolder(const QModelIndex& node) const;
     void setDropNode(const QModelIndex& node);
 
-    ShellTreeModel* m_model = nullptr;
+    FolderTreeModel* m_model = nullptr;
     shell::FolderWatcher* m_watcher = nullptr;
     shell::VolumeWatcher* m_volumes = nullptr;
     QByteArray m_mounting;  // the volume being mounted
