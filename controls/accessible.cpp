@@ -1,12 +1,17 @@
 #include "controls/accessible.h"
 
+#include "controls/animation.h"
+#include "controls/foldercombo.h"
 #include "controls/label.h"
+#include "look/pictures.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QVariant>
+
+namespace controls {
 
 namespace {
 
@@ -94,12 +99,13 @@ bool isForm(const QString& className, const QWidget* w) {
 QAccessibleInterface* factory(const QString& className, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
     if (!w) return nullptr;
-    if (className == QLatin1String("Label")) return new LabelAccessible(static_cast<Label*>(w));
-    if (className == QLatin1String("FolderCombo"))
-        return new ComboAccessible(static_cast<QComboBox*>(w));
-    if (className == QLatin1String("Animation"))
-        return new QAccessibleWidget(w, QAccessible::Animation);
-    if (className == QLatin1String("look::BackgroundPicture"))
+    const auto is = [&](const QMetaObject& mo) {
+        return className == QLatin1String(mo.className());
+    };
+    if (is(Label::staticMetaObject)) return new LabelAccessible(static_cast<Label*>(w));
+    if (is(FolderCombo::staticMetaObject)) return new ComboAccessible(static_cast<QComboBox*>(w));
+    if (is(Animation::staticMetaObject)) return new QAccessibleWidget(w, QAccessible::Animation);
+    if (is(look::BackgroundPicture::staticMetaObject))
         return new QAccessibleWidget(w, QAccessible::Graphic);
     if (isForm(className, w))
         return new FormAccessible(w, w->windowType() == Qt::Dialog ? QAccessible::Dialog
@@ -116,3 +122,5 @@ void installAccessibility() {
 void markDecorative(QWidget* picture) {
     picture->setProperty(DecorativeProperty, true);
 }
+
+} // namespace controls

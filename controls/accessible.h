@@ -1,4 +1,9 @@
 #pragma once
+
+class QWidget;
+
+namespace controls {
+
 // What screen readers are told about the program's own controls and windows:
 // a label reads as static text (its text, unless it was given a name), the
 // folder selector by its own name, a clip as an animation, the background as
@@ -6,7 +11,8 @@
 // dialog.
 void installAccessibility();
 
-class QWidget;
 // A picture there only for the look (the background, the emblems): the
 // screen reader does not find it among its window's controls.
 void markDecorative(QWidget* picture);
+
+} // namespace controls

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QWidget>
 
+namespace controls {
+
 Anchors::Anchors(QWidget* window, QSize designClient)
     : QObject(window), window_(window), design_(designClient) {
     window->installEventFilter(this);
@@ -37,3 +39,5 @@ void Anchors::layout() {
         it.control->setGeometry(QRect(g.topLeft(), size));
     }
 }
+
+} // namespace controls

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace controls {
+
 // Keeps child controls at their distances to the chosen edges of their
 // window when it is resized; a control anchored to two opposite edges
 // stretches. Distances are taken at the design size given.
@@ -30,3 +32,5 @@ private:
     QSize design_;
     QVector<Item> items_;
 };
+
+} // namespace controls

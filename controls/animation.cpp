@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QShowEvent>
 
+namespace controls {
+
 namespace {
 
 constexpr qint64 nsPerSecond = 1000000000;
@@ -133,3 +135,5 @@ void Animation::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_timer.stop();
 }
+
+} // namespace controls

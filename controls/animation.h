@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace controls {
+
 class Animation : public QWidget {
     Q_OBJECT
 public:
@@ -64,3 +66,5 @@ private:
     QElapsedTimer m_clock;
     qint64 m_shownAt = 0; // clock time of the frame shown, in ms
 };
+
+} // namespace controls

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+namespace controls {
+
 namespace {
 
 constexpr int IdRole = Qt::UserRole + 1;
@@ -160,3 +162,5 @@ void AppChooser::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
+
+} // namespace controls

@@ -12,6 +12,9 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+
+namespace controls {
+
 class FlatButton;
 
 class AppChooser : public QWidget {
@@ -51,3 +54,5 @@ private:
     QString m_contentType;
     bool m_loaded = false;
 };
+
+} // namespace controls

@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace controls {
+
 namespace {
 
 // Paints the widget at once, even in a window shown a moment ago whose
@@ -225,3 +227,5 @@ bool waitFor(const Serving& how, Handoff& handoff) {
 }
 
 } // namespace busywait
+
+} // namespace controls

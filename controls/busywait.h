@@ -18,8 +18,11 @@
 #include <optional>
 #include <type_traits>
 
-class Animation;
 class QWidget;
+
+namespace controls {
+
+class Animation;
 
 // Waits for `done` on the calling thread without taking any event (no timer,
 // input or paint event is dispatched), advancing and repainting only the
@@ -109,3 +112,5 @@ std::optional<std::invoke_result_t<F>> runServing(const Serving& how, const QByt
     if (state->error) std::rethrow_exception(state->error);
     return std::move(state->value);
 }
+
+} // namespace controls

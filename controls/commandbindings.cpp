@@ -1,8 +1,8 @@
 #include "controls/commandbindings.h"
-#include "controls/opening.h"
-#include "controls/itemcommands.h"
 #include "controls/filelist.h"
 #include "controls/foldertree.h"
+#include "controls/itemcommands.h"
+#include "controls/opening.h"
 #include "shell/apps.h"
 #include "shell/jobs.h"
 #include "shell/paths.h"
@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTimer>
+
+namespace controls {
 
 namespace {
 
@@ -110,16 +112,17 @@ void openWithEntries(const QByteArray& path, QObject* context, QWidget* parent,
 
 } // namespace
 
-CommandBindings::CommandBindings(ItemCommands* commands) : QObject(commands), m_commands(commands) {}
+CommandBindings::CommandBindings(ItemCommands* commands)
+    : QObject(commands), m_commands(commands) {}
 
 // ---- attaching ----
 
 void CommandBindings::attach(FileList* list) {
     m_lists.append(list);
     m_commands->keepInStep(list);
-    connect(
-        list, &FileList::contextMenuRequested, this,
-        [this, list](int item, const QPoint& pos) { popup(commandsFor(list, item), pos, list); });
+    connect(list, &FileList::contextMenuRequested, this, [this, list](int item, const QPoint& pos) {
+        popup(commandsFor(list, item), pos, list);
+    });
     auto watch = [this](QAbstractItemView* v) {
         v->installEventFilter(this);
         v->viewport()->installEventFilter(this);
@@ -148,8 +151,8 @@ void CommandBindings::attach(FolderTree* tree) {
     tree->installEventFilter(this);
     tree->viewport()->installEventFilter(this);
     connect(tree, &FolderTree::filesDropped, this,
-            [c = m_commands, guard = QPointer<FolderTree>(tree)](const controls::FileDrop& drop,
-                                                                const QPersistentModelIndex& node) {
+            [c = m_commands, guard = QPointer<FolderTree>(tree)](
+                const controls::FileDrop& drop, const QPersistentModelIndex& node) {
                 QTimer::singleShot(0, c,
                                    [c, drop, guard, node] { c->dropInto(drop, guard, node); });
             });
@@ -267,8 +270,7 @@ ItemCommandList CommandBindings::commandsFor(FolderTree* tree, const QModelIndex
                         if (guard) c->newFolder(path, guard);
                     }});
     }
-    out.append(
-        {kProperties, true, [place, guard] { ItemCommands::showProperties(place, guard); }});
+    out.append({kProperties, true, [place, guard] { ItemCommands::showProperties(place, guard); }});
     return out;
 }
 
@@ -290,7 +292,7 @@ bool CommandBindings::run(const ItemCommandList& commands, const QString& text) 
 }
 
 void CommandBindings::popup(const ItemCommandList& commands, const QPoint& globalPos,
-                          QWidget* parent) {
+                            QWidget* parent) {
     if (commands.isEmpty()) return;
     QMenu menu(parent);
     // What each entry runs, for the one chosen; a submenu's entries may come
@@ -407,3 +409,5 @@ bool CommandBindings::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+} // namespace controls

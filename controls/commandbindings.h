@@ -16,11 +16,14 @@
 #include <functional>
 
 class QKeyEvent;
+
+namespace controls {
+
 class ItemCommands;
 class FileList;
 class FolderTree;
-
 struct ItemCommand;
+
 using ItemCommandList = QList<ItemCommand>;
 struct ItemCommand {
     ItemCommand(QString text, bool enabled = true, std::function<void()> run = {}, QIcon icon = {})
@@ -67,3 +70,5 @@ private:
     QList<QPointer<FileList>> m_lists;
     QList<QPointer<FolderTree>> m_trees;
 };
+
+} // namespace controls

@@ -1,9 +1,9 @@
 #include "controls/filelist.h"
 #include "controls/filelistdelegate.h"
 #include "controls/filelistmodel.h"
-#include "controls/reportview.h"
 #include "controls/opening.h"
 #include "controls/renaming.h"
+#include "controls/reportview.h"
 #include "shell/columns.h"
 #include "shell/contenttypes.h"
 #include "shell/icons.h"
@@ -32,6 +32,8 @@
 #include <QTextLayout>
 #include <stdexcept>
 #include <sys/stat.h>
+
+namespace controls {
 
 namespace {
 
@@ -536,7 +538,7 @@ void FileList::onFinished(bool) {
 }
 
 void FileList::onSelectionChanged(const QItemSelection& selected,
-                                   const QItemSelection& deselected) {
+                                  const QItemSelection& deselected) {
     if (m_columnsChanging) return;
     auto rows = [](const QItemSelection& s) {
         QList<int> out;
@@ -787,3 +789,5 @@ void FileList::changeEvent(QEvent* event) {
         applyColumns();
     }
 }
+
+} // namespace controls

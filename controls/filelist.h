@@ -18,14 +18,17 @@ class QItemSelectionModel;
 class QListView;
 class QStackedLayout;
 class QTableView;
-class ReportView;
-class FileListModel;
-class FileListDelegate;
 namespace shell {
 class FolderReader;
 class FolderWatcher;
 class VolumeWatcher;
 } // namespace shell
+
+namespace controls {
+
+class ReportView;
+class FileListModel;
+class FileListDelegate;
 
 class FileList : public QWidget {
     Q_OBJECT
@@ -175,3 +178,5 @@ private:
     QSet<int> m_fillAsked;
     QTimer m_trimPictures; // once scrolling has moved the rows on the screen
 };
+
+} // namespace controls

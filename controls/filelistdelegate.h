@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+namespace controls {
+
 // Draws the items of one style: a fixed cell in the icon and list styles, and
 // grid lines in the report when asked.
 class FileListDelegate : public NameDelegate {
@@ -68,3 +70,4 @@ public:
     }
 };
 
+} // namespace controls

@@ -16,6 +16,8 @@
 #include <functional>
 #include <sys/stat.h>
 
+namespace controls {
+
 // The rows of the folder in a compact store; texts and icons are made when a
 // row is drawn.
 class FileListModel : public QAbstractTableModel {
@@ -279,3 +281,4 @@ private:
     mutable QSet<int> m_asked; // rows whose content has been asked about
 };
 
+} // namespace controls

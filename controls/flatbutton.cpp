@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+namespace controls {
+
 FlatButton::FlatButton(const QString& caption, QWidget* parent) : QAbstractButton(parent) {
     setText(caption);
     setFocusPolicy(Qt::NoFocus);
@@ -91,3 +93,5 @@ void FlatButton::keyPressEvent(QKeyEvent* event) {
 void FlatButton::keyReleaseEvent(QKeyEvent* event) {
     event->ignore();
 }
+
+} // namespace controls

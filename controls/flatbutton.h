@@ -1,6 +1,8 @@
 #pragma once
 #include <QAbstractButton>
 
+namespace controls {
+
 // A flat text button: only its caption at rest, a raised 1-pixel edge while
 // hovered, sunken with the caption shifted while held, embossed grey when
 // disabled. It acts on release over it, never takes the focus and ignores keys.
@@ -26,3 +28,5 @@ protected:
 private:
     bool hovered_ = false;
 };
+
+} // namespace controls

@@ -8,6 +8,8 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
+namespace controls {
+
 namespace {
 
 constexpr int DepthRole = Qt::UserRole + 1;
@@ -176,3 +178,5 @@ void FolderCombo::keyPressEvent(QKeyEvent* event) {
     }
     QComboBox::keyPressEvent(event);
 }
+
+} // namespace controls

@@ -9,6 +9,8 @@ namespace shell {
 class VolumeWatcher;
 }
 
+namespace controls {
+
 class FolderCombo : public QComboBox {
     Q_OBJECT
 public:
@@ -43,3 +45,5 @@ private:
     shell::VolumeWatcher* m_volumes = nullptr;
     bool m_iconsShown = false;
 };
+
+} // namespace controls

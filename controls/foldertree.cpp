@@ -1,8 +1,8 @@
 #include "controls/foldertree.h"
 #include "controls/busycursor.h"
 #include "controls/foldertreemodel.h"
-#include "controls/renaming.h"
 #include "controls/placeicons.h"
+#include "controls/renaming.h"
 #include "shell/subfolders.h"
 #include "shell/volumes.h"
 #include "shell/watcher.h"
@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+namespace controls {
 
 namespace {
 
@@ -264,7 +266,8 @@ void FolderTree::selectQuietly(const QModelIndex& index) {
     --m_quiet;
 }
 
-void FolderTree::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+void FolderTree::selectionChanged(const QItemSelection& selected,
+                                  const QItemSelection& deselected) {
     QTreeView::selectionChanged(selected, deselected);
     const QModelIndex sel = selectedNode();
     m_model->setOpen(sel);
@@ -418,3 +421,5 @@ void FolderTree::paintEvent(QPaintEvent* event) {
     option.rect = visualRect(m_dropNode);
     style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemDrop, &option, &painter, this);
 }
+
+} // namespace controls

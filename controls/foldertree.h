@@ -7,11 +7,14 @@
 
 class QTimer;
 
-class FolderTreeModel;
 namespace shell {
 class FolderWatcher;
 class VolumeWatcher;
 } // namespace shell
+
+namespace controls {
+
+class FolderTreeModel;
 
 class FolderTree : public QTreeView {
     Q_OBJECT
@@ -103,3 +106,5 @@ private:
     QPersistentModelIndex m_dropNode; // where a drop would go, outlined
     QTimer* m_dropOpen = nullptr;     // opens the node a drag rests on
 };
+
+} // namespace controls

@@ -2,8 +2,8 @@
 // The folder tree's model: the namespace below the desktop, one column,
 // each folder read when it is first expanded.
 #include "controls/busycursor.h"
-#include "controls/renaming.h"
 #include "controls/placeicons.h"
+#include "controls/renaming.h"
 #include "shell/places.h"
 #include "shell/subfolders.h"
 #include <QAbstractItemModel>
@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+namespace controls {
 
 struct TreeNode {
     shell::Place place;
@@ -425,3 +427,4 @@ private:
     QTimer m_applyAnswers;
 };
 
+} // namespace controls

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace controls {
+
 GroupBox::GroupBox(const QString& caption, QWidget* parent)
     : QGroupBox(parent), caption_(caption) {}
 
@@ -9,3 +11,5 @@ void GroupBox::showEvent(QShowEvent* event) {
     if (!caption_.isEmpty()) setTitle(std::exchange(caption_, QString()));
     QGroupBox::showEvent(event);
 }
+
+} // namespace controls

@@ -1,6 +1,8 @@
 #pragma once
 #include <QGroupBox>
 
+namespace controls {
+
 // A group box that takes its caption when it is first shown: a caption is
 // measured as soon as it is set, and measuring loads the fonts, which making
 // the windows does without.
@@ -15,3 +17,5 @@ protected:
 private:
     QString caption_;
 };
+
+} // namespace controls

@@ -1,10 +1,10 @@
 #include "controls/itemcommands.h"
 #include "controls/busycursor.h"
 #include "controls/dragdrop.h"
-#include "controls/opening.h"
 #include "controls/filelist.h"
-#include "controls/properties.h"
 #include "controls/foldertree.h"
+#include "controls/opening.h"
+#include "controls/properties.h"
 #include "shell/clipboard.h"
 #include "shell/jobs.h"
 #include "shell/paste.h"
@@ -25,6 +25,8 @@
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
+
+namespace controls {
 
 namespace {
 
@@ -108,7 +110,7 @@ bool ItemCommands::clipboardHasFiles() {
 }
 
 void ItemCommands::pasteInto(const QByteArray& folder, FolderTree* from,
-                              const QPersistentModelIndex& node) {
+                             const QPersistentModelIndex& node) {
     const shell::ClipboardFiles files =
         shell::decodeFiles(QGuiApplication::clipboard()->mimeData());
     if (files.paths.isEmpty()) return;
@@ -119,7 +121,7 @@ void ItemCommands::pasteInto(const QByteArray& folder, FolderTree* from,
 }
 
 void ItemCommands::dropInto(const controls::FileDrop& drop, FolderTree* tree,
-                             const QPersistentModelIndex& node) {
+                            const QPersistentModelIndex& node) {
     if (drop.items.isEmpty() || drop.action == Qt::IgnoreAction) return;
     const shell::PasteOutcome outcome =
         put({drop.items, drop.action == Qt::MoveAction}, drop.folder, tree, node, drop.source);
@@ -127,8 +129,8 @@ void ItemCommands::dropInto(const controls::FileDrop& drop, FolderTree* tree,
 }
 
 shell::PasteOutcome ItemCommands::put(const shell::ClipboardFiles& files, const QByteArray& folder,
-                                       FolderTree* from, const QPersistentModelIndex& node,
-                                       QObject* source) {
+                                      FolderTree* from, const QPersistentModelIndex& node,
+                                      QObject* source) {
     // Shared with the operation, which may outlive this call.
     const auto outcome = std::make_shared<shell::PasteOutcome>();
     const bool ended = run(files.cut ? Work::Move : Work::Copy, folder,
@@ -203,7 +205,7 @@ void ItemCommands::trashFile(FileList* list, const QByteArray& path, bool forGoo
 }
 
 void ItemCommands::trashFolder(FolderTree* tree, const QPersistentModelIndex& node,
-                                const QByteArray& path, bool forGood) {
+                               const QByteArray& path, bool forGood) {
     QPointer<FolderTree> guard(tree);
     auto reread = [&] {
         if (guard && node.isValid()) guard->refreshNode(node.parent());
@@ -313,10 +315,12 @@ void ItemCommands::rereadLists() {
 
 PropertiesBox* ItemCommands::showProperties(const shell::Place& place, QWidget* parent) {
     QWidget* owner = parent ? parent->window() : nullptr;
-    auto* window = place.hasPath() ? new PropertiesBox(place.path, owner)
-                                   : new PropertiesBox(place, owner);
+    auto* window =
+        place.hasPath() ? new PropertiesBox(place.path, owner) : new PropertiesBox(place, owner);
     window->show();
     window->raise();
     window->activateWindow();
     return window;
 }
+
+} // namespace controls

@@ -12,10 +12,6 @@
 #include <functional>
 
 class QWidget;
-class FileList;
-namespace controls {
-struct FileDrop;
-}
 namespace fileops {
 struct Options;
 }
@@ -24,6 +20,11 @@ struct ClipboardFiles;
 struct PasteOutcome;
 struct TrashItem;
 } // namespace shell
+
+namespace controls {
+
+class FileList;
+struct FileDrop;
 class PropertiesBox;
 class FolderTree;
 
@@ -106,3 +107,5 @@ private:
     QList<QPointer<FileList>> m_lists;
     QList<QPointer<FolderTree>> m_trees;
 };
+
+} // namespace controls

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QWindow>
 
+namespace controls {
+
 Label::Label(const QString& text, look::TextStyle style, QWidget* parent)
     : QWidget(parent), text_(text) {
     look::apply(this, style);
@@ -127,3 +129,5 @@ QStringList wrapAtSpaces(const QString& text, const QFontMetrics& fm, int width)
     }
     return lines;
 }
+
+} // namespace controls

@@ -9,6 +9,8 @@
 // ("&" included). Transparent unless given a background colour.
 class QFontMetrics;
 
+namespace controls {
+
 // Splits text into lines no wider than `width`, breaking at spaces only; a
 // word wider than that gets a line of its own.
 QStringList wrapAtSpaces(const QString& text, const QFontMetrics& fm, int width);
@@ -47,3 +49,5 @@ private:
     bool measured_ = false;
     QStringList lines_;
 };
+
+} // namespace controls

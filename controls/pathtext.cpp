@@ -3,6 +3,8 @@
 #include "shell/failures.h"
 #include "shell/paths.h"
 
+namespace controls {
+
 QString displayName(const QByteArray& bytes) {
     return shell::decodeName(bytes);
 }
@@ -27,3 +29,5 @@ QString deleteText(const QByteArray& path, int error) {
 }
 
 } // namespace failures
+
+} // namespace controls

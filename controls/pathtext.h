@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace controls {
+
 // A path or name as the user reads it; the bytes stay what the system uses.
 QString displayName(const QByteArray& bytes);
 
@@ -17,3 +19,5 @@ QString moveText(const QByteArray& name, const QByteArray& folder, int error);
 QString deleteText(const QByteArray& path, int error);
 
 } // namespace failures
+
+} // namespace controls

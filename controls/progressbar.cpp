@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace controls {
+
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
     setRange(0, 1000);
     setValue(0);
@@ -22,3 +24,5 @@ void ProgressBar::paintEvent(QPaintEvent*) {
     const int filled = span > 0 ? int(qint64(inside.width()) * done / span) : 0;
     p.fillRect(QRect(inside.topLeft(), QSize(filled, inside.height())), Qt::white);
 }
+
+} // namespace controls

@@ -1,6 +1,8 @@
 #pragma once
 #include <QProgressBar>
 
+namespace controls {
+
 // A thin flat bar in the program's look: a white 1-pixel outline on black,
 // filled with white as far as the work has got. Qt's progress bar underneath
 // tells screen readers its value.
@@ -12,3 +14,5 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+} // namespace controls

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 
+namespace controls {
+
 namespace figures {
 
 namespace {
@@ -163,3 +165,5 @@ bool Latest::get(Counts& counts, qint64& at) const {
 }
 
 } // namespace figures
+
+} // namespace controls

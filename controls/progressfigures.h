@@ -10,6 +10,8 @@
 
 class QFontMetrics;
 
+namespace controls {
+
 namespace figures {
 
 struct Counts {
@@ -81,3 +83,5 @@ private:
 };
 
 } // namespace figures
+
+} // namespace controls

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace controls {
+
 namespace {
 
 const QString kName = QStringLiteral("Имя");
@@ -186,3 +188,5 @@ void PropertiesBox::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
+
+} // namespace controls

@@ -15,6 +15,8 @@ class FolderCounter;
 struct ItemInfo;
 } // namespace shell
 
+namespace controls {
+
 class PropertiesBox : public QWidget {
     Q_OBJECT
 public:
@@ -56,3 +58,5 @@ private:
     bool m_loading = false;
     shell::Job m_info;
 };
+
+} // namespace controls

@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+namespace controls {
+
 NameDelegate::NameDelegate(bool wholeName, QObject* parent)
     : QStyledItemDelegate(parent), m_wholeName(wholeName) {}
 
@@ -73,8 +75,6 @@ void NameDelegate::selectName(QWidget* editor) const {
     const qsizetype end = QString::fromUtf8(bytes.first(shell::extensionStart(bytes))).size();
     edit->setSelection(0, int(end));
 }
-
-namespace controls {
 
 QByteArray renameInPlace(const QByteArray& path, const QString& newName, QObject* context,
                          std::function<void(const QByteArray& newPath)> late) {

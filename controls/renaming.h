@@ -9,6 +9,8 @@
 
 class QObject;
 
+namespace controls {
+
 // The delegate of a view whose names can be edited in place.
 class NameDelegate : public QStyledItemDelegate {
 public:
@@ -34,8 +36,6 @@ private:
     bool m_wholeName;
     mutable int m_editors = 0;
 };
-
-namespace controls {
 
 // Renames `path` to `newName` in its folder, never replacing anything; its new
 // path, or empty when the name is refused, which the error box tells ("Rename

@@ -6,6 +6,8 @@
 #include <QStyleOptionFocusRect>
 #include <QTableView>
 
+namespace controls {
+
 // The report is Qt's table with the tree view's manners: whole rows, one
 // focus frame across the row, Home and End to the ends of the list, the
 // arrows sideways scrolling. It keeps about 8 bytes a row in its hidden row
@@ -114,3 +116,4 @@ private:
     int m_rowHeight = 0; // measured once the list shows
 };
 
+} // namespace controls

@@ -1,10 +1,12 @@
 #include "controls/viewlink.h"
-#include "controls/foldercombo.h"
 #include "controls/filelist.h"
+#include "controls/foldercombo.h"
 #include "controls/foldertree.h"
 
 #include <QShortcut>
 #include <QWidget>
+
+namespace controls {
 
 namespace {
 // Enough for any walk through folders; the oldest go first.
@@ -78,3 +80,5 @@ void ViewLink::bindKeys(QWidget* window) {
     for (const auto& [key, go] : keys)
         connect(new QShortcut(QKeySequence(key), window), &QShortcut::activated, this, go);
 }
+
+} // namespace controls

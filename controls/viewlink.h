@@ -6,6 +6,9 @@
 #include <QPointer>
 
 class QWidget;
+
+namespace controls {
+
 class FolderTree;
 class FolderCombo;
 class FileList;
@@ -48,3 +51,5 @@ private:
     shell::Places m_back;    // the latest last
     shell::Places m_forward; // the nearest last
 };
+
+} // namespace controls

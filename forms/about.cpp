@@ -5,6 +5,8 @@
 
 namespace forms {
 
+using namespace controls;
+
 TAboutForm::TAboutForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("О программе"));

@@ -1,9 +1,12 @@
 #pragma once
 #include <QWidget>
 
+class QLabel;
+
+namespace controls {
 class FlatButton;
 class Label;
-class QLabel;
+} // namespace controls
 
 namespace forms {
 
@@ -13,10 +16,10 @@ public:
     explicit TAboutForm(QWidget* parent = nullptr);
 
     QWidget* BKGRNDImage;
-    Label* Label1;
+    controls::Label* Label1;
     QLabel* Image1;
-    FlatButton* OkAbout;
-    Label* Label2;
+    controls::FlatButton* OkAbout;
+    controls::Label* Label2;
 
     void OkAboutClick();
 };

@@ -6,6 +6,8 @@
 
 namespace forms {
 
+using namespace controls;
+
 TCopy_A::TCopy_A(QWidget* parent) : QWidget(parent) {
     progress::build(this,
                     {"Copy_A", QStringLiteral("Копирование"), QSize(302, 98),

@@ -1,9 +1,11 @@
 #pragma once
 #include <QWidget>
 
+namespace controls {
 class Animation;
 class Label;
 class ProgressBar;
+} // namespace controls
 
 namespace forms {
 
@@ -12,10 +14,10 @@ class TCopy_A : public QWidget {
 public:
     explicit TCopy_A(QWidget* parent = nullptr);
 
-    Label* Label1;
-    Animation* CopyAn;
-    Label* Label2; // how far the operation has got
-    ProgressBar* CopyBar;
+    controls::Label* Label1;
+    controls::Animation* CopyAn;
+    controls::Label* Label2; // how far the operation has got
+    controls::ProgressBar* CopyBar;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

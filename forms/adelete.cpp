@@ -6,6 +6,8 @@
 
 namespace forms {
 
+using namespace controls;
+
 TDel_A::TDel_A(QWidget* parent) : QWidget(parent) {
     progress::build(this,
                     {"Del_A", QStringLiteral("Удаление"), QSize(358, 104),

@@ -1,9 +1,11 @@
 #pragma once
 #include <QWidget>
 
+namespace controls {
 class Animation;
 class Label;
 class ProgressBar;
+} // namespace controls
 
 namespace forms {
 
@@ -12,10 +14,10 @@ class TDel_A : public QWidget {
 public:
     explicit TDel_A(QWidget* parent = nullptr);
 
-    Label* Label1;
-    Animation* DelAn;
-    Label* Label2; // how far a long removal has got
-    ProgressBar* DelBar;
+    controls::Label* Label1;
+    controls::Animation* DelAn;
+    controls::Label* Label2; // how far a long removal has got
+    controls::ProgressBar* DelBar;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

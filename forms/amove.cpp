@@ -6,6 +6,8 @@
 
 namespace forms {
 
+using namespace controls;
+
 TMove_A::TMove_A(QWidget* parent) : QWidget(parent) {
     progress::build(this,
                     {"Move_A", QStringLiteral("Перемещение"), QSize(303, 98),

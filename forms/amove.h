@@ -1,9 +1,11 @@
 #pragma once
 #include <QWidget>
 
+namespace controls {
 class Animation;
 class Label;
 class ProgressBar;
+} // namespace controls
 
 namespace forms {
 
@@ -12,10 +14,10 @@ class TMove_A : public QWidget {
 public:
     explicit TMove_A(QWidget* parent = nullptr);
 
-    Label* Label1;
-    Animation* MoveAn;
-    Label* Label2; // how far the operation has got
-    ProgressBar* MoveBar;
+    controls::Label* Label1;
+    controls::Animation* MoveAn;
+    controls::Label* Label2; // how far the operation has got
+    controls::ProgressBar* MoveBar;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -9,6 +9,8 @@
 
 namespace forms {
 
+using namespace controls;
+
 namespace {
 
 // The shell's commands run like the dialogs' operations: in the progress
@@ -26,7 +28,7 @@ bool runShown(QWidget* window, ItemCommands::Work work, const QByteArray& where,
 } // namespace
 
 ItemCommands* attachItemCommands(QWidget* window, FileList* list,
-                                   std::initializer_list<FolderTree*> trees) {
+                                 std::initializer_list<FolderTree*> trees) {
     auto* commands = new ItemCommands(window);
     commands->setRunner(
         [window](ItemCommands::Work work, const QByteArray& where, const ItemCommands::Op& op) {

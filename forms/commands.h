@@ -4,14 +4,17 @@
 #include <initializer_list>
 
 class QWidget;
+
+namespace controls {
 class ItemCommands;
 class FileList;
 class FolderTree;
+} // namespace controls
 
 namespace forms {
 
 // Owned by `window`; `list` may be null (the dialogs have only a tree).
-ItemCommands* attachItemCommands(QWidget* window, FileList* list,
-                                   std::initializer_list<FolderTree*> trees);
+controls::ItemCommands* attachItemCommands(QWidget* window, controls::FileList* list,
+                                           std::initializer_list<controls::FolderTree*> trees);
 
 } // namespace forms

@@ -4,6 +4,8 @@
 
 namespace forms {
 
+using namespace controls;
+
 TCopyForm::TCopyForm(QWidget* parent) : QWidget(parent) {
     const transfer::Controls c = transfer::build(this, transfer::Kind::Copy);
     BKGRNDImage = c.background;

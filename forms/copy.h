@@ -9,10 +9,10 @@ public:
     explicit TCopyForm(QWidget* parent = nullptr);
 
     QWidget* BKGRNDImage;
-    Label* lblC;
-    FlatButton* OkC;
-    FlatButton* CancelC;
-    FolderTree* DirsC;
+    controls::Label* lblC;
+    controls::FlatButton* OkC;
+    controls::FlatButton* CancelC;
+    controls::FolderTree* DirsC;
 
     void OkCClick();
     void CancelCClick();

@@ -1,7 +1,7 @@
 #include "forms/delete.h"
 
-#include "controls/pathtext.h"
 #include "controls/filelist.h"
+#include "controls/pathtext.h"
 #include "fileops/fileops.h"
 #include "forms/formkit.h"
 #include "forms/formset.h"
@@ -15,6 +15,8 @@
 #include <stdexcept>
 
 namespace forms {
+
+using namespace controls;
 
 TDelForm::TDelForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DelForm"));

@@ -2,8 +2,10 @@
 #include <QByteArray>
 #include <QWidget>
 
+namespace controls {
 class FlatButton;
 class Label;
+} // namespace controls
 
 namespace forms {
 
@@ -13,9 +15,9 @@ public:
     explicit TDelForm(QWidget* parent = nullptr);
 
     QWidget* BKGRNDImage;
-    Label* lblD;
-    FlatButton* YesD;
-    FlatButton* NoD;
+    controls::Label* lblD;
+    controls::FlatButton* YesD;
+    controls::FlatButton* NoD;
 
     // The file the question names, kept from the opening.
     QByteArray path;

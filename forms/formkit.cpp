@@ -10,6 +10,8 @@
 
 namespace forms {
 
+using namespace controls;
+
 namespace kit {
 
 void prepareApplication() {

@@ -22,9 +22,9 @@ QWidget* background(QWidget* form);
 // A picture control showing a pixmap at a position.
 QLabel* picture(QWidget* form, QRect geometry, const QPixmap& pixmap);
 
-Label* label(QWidget* form, QPoint pos, const QString& text, look::TextStyle style);
+controls::Label* label(QWidget* form, QPoint pos, const QString& text, look::TextStyle style);
 
-FlatButton* button(QWidget* form, QRect geometry, const QString& caption);
+controls::FlatButton* button(QWidget* form, QRect geometry, const QString& caption);
 
 // What a screen reader says of a control: its name and what it is for.
 void describe(QWidget* control, const QString& name, const QString& description = {});

@@ -15,6 +15,8 @@
 
 namespace forms {
 
+using namespace controls;
+
 FormSet& windows() {
     static FormSet set;
     return set;

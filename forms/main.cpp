@@ -1,20 +1,20 @@
 #include "forms/main.h"
 
 #include "controls/anchors.h"
+#include "controls/filelist.h"
+#include "controls/foldercombo.h"
+#include "controls/foldertree.h"
 #include "controls/groupbox.h"
 #include "controls/pathtext.h"
-#include "controls/foldercombo.h"
 #include "controls/viewlink.h"
-#include "controls/filelist.h"
-#include "controls/foldertree.h"
 #include "forms/about.h"
+#include "forms/commands.h"
 #include "forms/copy.h"
 #include "forms/delete.h"
 #include "forms/formkit.h"
 #include "forms/formset.h"
 #include "forms/move.h"
 #include "forms/quit.h"
-#include "forms/commands.h"
 #include "look/pictures.h"
 
 #include <QCheckBox>
@@ -28,6 +28,8 @@
 #include <QTimer>
 
 namespace forms {
+
+using namespace controls;
 
 namespace {
 constexpr QSize kClient(792, 566);

@@ -1,6 +1,14 @@
 #pragma once
 #include <QWidget>
 
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+class QTime;
+class QTimer;
+
+namespace controls {
 class Anchors;
 class FolderCombo;
 class ViewLink;
@@ -8,12 +16,7 @@ class FileList;
 class FolderTree;
 class FlatButton;
 class Label;
-class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QRadioButton;
-class QTime;
-class QTimer;
+} // namespace controls
 
 namespace forms {
 
@@ -26,25 +29,25 @@ public:
     QLabel* Image2;
     QLabel* Image3;
     QLabel* Image4;
-    Label* Label1;
-    Label* Label4;
+    controls::Label* Label1;
+    controls::Label* Label4;
     QLabel* Image19;
-    Label* Label6;
+    controls::Label* Label6;
     QLabel* Image75;
     QLabel* Image76;
     QLabel* Image77;
-    Label* RLab;
-    FolderTree* Dirs;
-    FolderCombo* Drives;
-    FileList* Files;
-    ViewLink* Link;
+    controls::Label* RLab;
+    controls::FolderTree* Dirs;
+    controls::FolderCombo* Drives;
+    controls::FileList* Files;
+    controls::ViewLink* Link;
 
-    FlatButton* CopyIn;
-    FlatButton* MoveIn;
-    FlatButton* Del;
-    FlatButton* SpeedButton1;
-    FlatButton* Quit;
-    FlatButton* RefreshDir;
+    controls::FlatButton* CopyIn;
+    controls::FlatButton* MoveIn;
+    controls::FlatButton* Del;
+    controls::FlatButton* SpeedButton1;
+    controls::FlatButton* Quit;
+    controls::FlatButton* RefreshDir;
     QTimer* Timer1;
 
     QGroupBox* GroupBox1;
@@ -82,7 +85,7 @@ private:
     void FormCloseQuery();
     void openQuit();
     void setViewStyle(int style);
-    Anchors* anchors_;
+    controls::Anchors* anchors_;
 };
 
 // The clock's text for a time: the user's time format with seconds, no zone.

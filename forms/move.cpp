@@ -4,6 +4,8 @@
 
 namespace forms {
 
+using namespace controls;
+
 TMoveForm::TMoveForm(QWidget* parent) : QWidget(parent) {
     const transfer::Controls c = transfer::build(this, transfer::Kind::Move);
     BKGRNDImage = c.background;

@@ -9,10 +9,10 @@ public:
     explicit TMoveForm(QWidget* parent = nullptr);
 
     QWidget* BKGRNDImage;
-    Label* lblM;
-    FlatButton* OkM;
-    FlatButton* CancelM;
-    FolderTree* DirsM;
+    controls::Label* lblM;
+    controls::FlatButton* OkM;
+    controls::FlatButton* CancelM;
+    controls::FolderTree* DirsM;
 
     void OkMClick();
     void CancelMClick();

@@ -18,6 +18,8 @@
 
 namespace forms {
 
+using namespace controls;
+
 namespace progress {
 
 namespace {

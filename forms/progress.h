@@ -9,9 +9,11 @@
 
 #include <functional>
 
+namespace controls {
 class Animation;
 class Label;
 class ProgressBar;
+} // namespace controls
 
 namespace forms {
 
@@ -30,19 +32,21 @@ struct Layout {
 };
 
 // Builds the window's frame, its Label1 and its animation control.
-void build(QWidget* window, const Layout& layout, Label*& label, Animation*& animation);
+void build(QWidget* window, const Layout& layout, controls::Label*& label,
+           controls::Animation*& animation);
 
 // Builds the figures of a progress window: a line of text below the clip,
 // as wide as it, and a bar right of Label1, both hidden while there is
 // nothing to tell. `barName` is what a screen reader calls the bar.
-void buildFigures(QWidget* window, const QString& barName, Label*& text, ProgressBar*& bar);
+void buildFigures(QWidget* window, const QString& barName, controls::Label*& text,
+                  controls::ProgressBar*& bar);
 
 // A progress window, whichever it is.
 struct Window {
     QWidget* window;
-    Animation* clip;
-    Label* figures;
-    ProgressBar* bar;
+    controls::Animation* clip;
+    controls::Label* figures;
+    controls::ProgressBar* bar;
 };
 Window copyWindow();
 Window moveWindow();

@@ -9,6 +9,8 @@
 
 namespace forms {
 
+using namespace controls;
+
 std::int32_t QuitCountdown = 0;
 
 QString quitCountdownText(std::int32_t seconds) {

@@ -2,9 +2,12 @@
 #include <QWidget>
 #include <cstdint>
 
+class QTimer;
+
+namespace controls {
 class FlatButton;
 class Label;
-class QTimer;
+} // namespace controls
 
 namespace forms {
 
@@ -14,10 +17,10 @@ public:
     explicit TQuitForm(QWidget* parent = nullptr);
 
     QWidget* BKGRNDImage;
-    Label* Label1;
-    FlatButton* YesQ;
-    FlatButton* NoQ;
-    Label* QLab;
+    controls::Label* Label1;
+    controls::FlatButton* YesQ;
+    controls::FlatButton* NoQ;
+    controls::Label* QLab;
     ::QTimer* QTimer;
 
     void YesQClick();

@@ -10,6 +10,8 @@
 
 namespace forms {
 
+using namespace controls;
+
 std::int32_t SplashCountdown = 0;
 
 TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent) {

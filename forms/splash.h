@@ -2,9 +2,12 @@
 #include <QWidget>
 #include <cstdint>
 
-class Label;
 class QLabel;
 class QTimer;
+
+namespace controls {
+class Label;
+} // namespace controls
 
 namespace forms {
 
@@ -14,8 +17,8 @@ public:
     explicit TSplashForm(QWidget* parent = nullptr);
 
     QWidget* BKGRNDImage;
-    Label* Label1;
-    Label* Label2;
+    controls::Label* Label1;
+    controls::Label* Label2;
     QLabel* Image1;
     QTimer* STimer;
 

@@ -1,15 +1,15 @@
 #include "forms/transfer.h"
 
-#include "controls/pathtext.h"
 #include "controls/filelist.h"
 #include "controls/foldertree.h"
+#include "controls/pathtext.h"
 #include "fileops/fileops.h"
+#include "forms/commands.h"
 #include "forms/formkit.h"
 #include "forms/formset.h"
 #include "forms/main.h"
 #include "forms/operations.h"
 #include "forms/progress.h"
-#include "forms/commands.h"
 #include "look/pictures.h"
 
 #include <cerrno>
@@ -17,6 +17,8 @@
 #include <stdexcept>
 
 namespace forms {
+
+using namespace controls;
 
 namespace transfer {
 

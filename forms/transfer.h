@@ -4,9 +4,11 @@
 #include <QString>
 #include <QWidget>
 
+namespace controls {
 class FlatButton;
 class Label;
 class FolderTree;
+} // namespace controls
 
 namespace forms {
 
@@ -16,10 +18,10 @@ enum class Kind { Copy, Move };
 
 struct Controls {
     QWidget* background = nullptr;
-    Label* prompt = nullptr;
-    FlatButton* ok = nullptr;
-    FlatButton* cancel = nullptr;
-    FolderTree* tree = nullptr;
+    controls::Label* prompt = nullptr;
+    controls::FlatButton* ok = nullptr;
+    controls::FlatButton* cancel = nullptr;
+    controls::FolderTree* tree = nullptr;
 };
 
 // Builds the dialog's frame and controls.

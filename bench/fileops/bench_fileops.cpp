@@ -7,7 +7,7 @@
 //          cp -a, and moved across file systems against cp -a && sync && rm -r.
 // Usage: bench_fileops FOLDER [OTHER_FS_FOLDER=/dev/shm] [SIZE_MIB=1024] [file|trees|all]
 // Works in temporary folders below both and removes them afterwards.
-#include "../common/allocator.h"
+#include "../../tests/common/allocator.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -292,7 +292,7 @@ void treeFigures(const std::string& disk, const std::string& mem) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::allocatorAsInProgram();
+    fx::allocatorAsInProgram();
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s FOLDER [OTHER_FS_FOLDER=/dev/shm] [SIZE_MIB=1024] "

@@ -6,7 +6,7 @@
 // memory back on the desktop against the fresh figure, all in this run.
 //
 //   QT_QPA_PLATFORM=offscreen bench_memory [folder for the fixtures]
-#include "../common/allocator.h"
+#include "../../tests/common/allocator.h"
 #include "../common/bigfolders.h"
 #include "../common/process.h"
 #include "app/application.h"
@@ -29,6 +29,7 @@
 
 using namespace forms;
 using namespace app;
+using namespace controls;
 
 namespace {
 
@@ -49,7 +50,7 @@ void go(TKorvane* main, const QByteArray& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::allocatorAsInProgram();
+    fx::allocatorAsInProgram();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const QByteArray root = argc > 1 ? QByteArray(argv[1]) : bench::dataRoot("/tmp/tv-bench-data");
     // A home of its own with a small desktop.

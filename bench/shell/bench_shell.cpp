@@ -2,7 +2,7 @@
 // one stat per entry, and how soon a watched folder settles after a burst of
 // 10,000 new files compared with the time to make them. Figures are ratios
 // against baselines measured in this run.
-#include "../common/allocator.h"
+#include "../../tests/common/allocator.h"
 #include "shell/folders.h"
 #include "shell/paths.h"
 #include "shell/reader.h"
@@ -75,7 +75,7 @@ void removeTree(const QByteArray& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::allocatorAsInProgram();
+    fx::allocatorAsInProgram();
     QCoreApplication app(argc, argv);
     QTemporaryDir tmp;
     tmp.setAutoRemove(false);

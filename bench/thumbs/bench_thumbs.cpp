@@ -11,7 +11,7 @@
 //
 // The photos are made by this program (a few seconds on all cores) into
 // FOLDER/photos-2000 and kept there; bench/thumbs/run.sh removes them after.
-#include "../common/allocator.h"
+#include "../../tests/common/allocator.h"
 #include "../common/process.h"
 #include "controls/filelist.h"
 #include "look/styles.h"
@@ -38,6 +38,8 @@
 #include <tuple>
 #include <unistd.h>
 #include <vector>
+
+using namespace controls;
 
 namespace {
 
@@ -261,7 +263,7 @@ void leave(FileList& list, const QByteArray& empty) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::allocatorAsInProgram();
+    fx::allocatorAsInProgram();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const QByteArray root = argc > 1 ? QByteArray(argv[1]) : QByteArray("/tmp/tv-bench-thumbs");
     ::mkdir(root.constData(), 0755);

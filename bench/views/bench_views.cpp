@@ -9,7 +9,7 @@
 // The second form shows a folder of 1,000,000 files in the large-icon and
 // report styles, then scrolls to its end and types the name of its last file
 // (bench/million/run.sh runs it on the whole machine and on two cores).
-#include "../common/allocator.h"
+#include "../../tests/common/allocator.h"
 #include "../common/bigfolders.h"
 #include "controls/filelist.h"
 #include "look/styles.h"
@@ -33,6 +33,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+using namespace controls;
 
 namespace {
 
@@ -121,7 +123,7 @@ Run measure(FileList& list, const QByteArray& dir) {
         QElapsedTimer s;
         s.start();
         QScrollBar* bar = list.viewStyle() == FileList::List ? view->horizontalScrollBar()
-                                                              : view->verticalScrollBar();
+                                                             : view->verticalScrollBar();
         bar->setValue(to == 0 ? 0 : bar->maximum());
         view->viewport()->repaint();
         run.scroll = std::max(run.scroll, double(s.nsecsElapsed()) / 1e6);
@@ -189,7 +191,7 @@ int million(const QByteArray& root) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::allocatorAsInProgram();
+    fx::allocatorAsInProgram();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool big = argc > 1 && QByteArray(argv[1]) == "--million";
     const int at = big ? 2 : 1;

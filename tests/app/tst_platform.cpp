@@ -49,4 +49,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestPlatform)
 #include "tst_platform.moc"
-

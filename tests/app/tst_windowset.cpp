@@ -1,5 +1,6 @@
 // The window set as the application builds it: order, classes, captions,
 // sizes, visibility, the error box and the splash's hand-over.
+#include "../common/allocator.h"
 #include "app/application.h"
 #include "app/windowset.h"
 #include "controls/label.h"
@@ -18,6 +19,7 @@
 
 using namespace forms;
 using namespace app;
+using namespace controls;
 
 class TestWindowSet : public QObject {
     Q_OBJECT
@@ -211,6 +213,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    fx::allocatorAsInProgram();
     Application app(argc, argv);
     TestWindowSet t;
     return QTest::qExec(&t, argc, argv);

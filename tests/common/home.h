@@ -3,6 +3,7 @@
 // config and Trash), set up before the application object exists, scratch
 // folders, and small helpers that make and read files on their exact bytes
 // (names need not be UTF-8, so nothing here goes through QString).
+#include "allocator.h"
 #include "fileops/fileops.h"
 
 #include <QByteArray>
@@ -187,6 +188,7 @@ private:
 // look::installLook()).
 #define FX_TEST_MAIN(TestClass, App, ...)                                                          \
     int main(int argc, char** argv) {                                                              \
+        fx::allocatorAsInProgram();                                                                \
         fx::Home home;                                                                             \
         App app(argc, argv);                                                                       \
         /* A test with windows runs them as the program does: a disk call */                       \

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
+using namespace controls;
+
 Q_DECLARE_METATYPE(look::Clip)
 
 namespace {

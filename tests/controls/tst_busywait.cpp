@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <thread>
 
+using namespace controls;
+
 namespace {
 
 // Runs f on the UI thread and waits for it, from the operation's thread.

@@ -3,11 +3,11 @@
 // folder of a volume that goes move to "Компьютер", opening a volume that is
 // not mounted mounts it, and "Извлечь" unmounts.
 #include "controls/commandbindings.h"
+#include "controls/filelist.h"
 #include "controls/foldercombo.h"
+#include "controls/foldertree.h"
 #include "controls/itemcommands.h"
 #include "controls/viewlink.h"
-#include "controls/filelist.h"
-#include "controls/foldertree.h"
 #include "look/styles.h"
 #include "tests/common/errors.h"
 #include "tests/common/home.h"
@@ -17,6 +17,8 @@
 #include <QTest>
 
 #include <memory>
+
+using namespace controls;
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Files dropped onto the views from another program, and what a drag out of
 // them carries: what the pointer is told over a folder, what lands on disk,
 // what is refused.
-#include "controls/dragdrop.h"
 #include "controls/commandbindings.h"
-#include "controls/itemcommands.h"
+#include "controls/dragdrop.h"
 #include "controls/filelist.h"
 #include "controls/foldertree.h"
+#include "controls/itemcommands.h"
 #include "shell/clipboard.h"
 #include "tests/common/home.h"
 
@@ -14,6 +14,8 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+
+using namespace controls;
 
 namespace {
 

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using namespace controls;
+
 using figures::Counts;
 Q_DECLARE_METATYPE(figures::Counts)
 

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace controls;
+
 namespace {
 // A black window with one button on it, like every form of the program.
 struct Fixture {

@@ -5,11 +5,11 @@
 // answer is dropped when it comes; a disk that fails is told as a plain
 // unreadable folder. Every call the views make on this thread would end the
 // test (the thread is guarded, as in the program).
-#include "controls/foldercombo.h"
-#include "controls/viewlink.h"
 #include "controls/filelist.h"
-#include "controls/properties.h"
+#include "controls/foldercombo.h"
 #include "controls/foldertree.h"
+#include "controls/properties.h"
+#include "controls/viewlink.h"
 #include "look/styles.h"
 #include "tests/common/errors.h"
 #include "tests/common/home.h"
@@ -22,6 +22,8 @@
 #include <QTimer>
 
 #include <memory>
+
+using namespace controls;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QTest>
 
+using namespace controls;
+
 class TestLabel : public QObject {
     Q_OBJECT
 private slots:

@@ -1,8 +1,8 @@
-#include "controls/foldercombo.h"
-#include "controls/viewlink.h"
 #include "controls/filelist.h"
-#include "controls/placeicons.h"
+#include "controls/foldercombo.h"
 #include "controls/foldertree.h"
+#include "controls/placeicons.h"
+#include "controls/viewlink.h"
 #include "look/styles.h"
 #include "tests/common/home.h"
 
@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <memory>
+
+using namespace controls;
 
 namespace {
 

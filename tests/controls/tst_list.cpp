@@ -29,6 +29,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace controls;
+
 using Kind = FileList::ChangeKind;
 
 namespace {

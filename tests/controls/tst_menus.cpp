@@ -1,10 +1,10 @@
 // The shell's commands on the views: what the menus hold and what each
 // command does on disk and in the list and the trees; rename in place.
 #include "controls/commandbindings.h"
-#include "controls/itemcommands.h"
 #include "controls/filelist.h"
-#include "controls/properties.h"
 #include "controls/foldertree.h"
+#include "controls/itemcommands.h"
+#include "controls/properties.h"
 #include "look/styles.h"
 #include "shell/clipboard.h"
 #include "shell/trash.h"
@@ -26,6 +26,8 @@
 
 #include <functional>
 #include <stdexcept>
+
+using namespace controls;
 
 namespace {
 
@@ -323,7 +325,8 @@ private slots:
             asked.append(q);
             return answer;
         });
-        QVERIFY(CommandBindings::run(menus.commandsFor(&list, rowOf(list, "stays.txt")), "Удалить"));
+        QVERIFY(
+            CommandBindings::run(menus.commandsFor(&list, rowOf(list, "stays.txt")), "Удалить"));
         QCOMPARE(asked, QStringList{QStringLiteral("Переместить файл «stays.txt» в корзину?")});
         QVERIFY(fx::exists(dir + "/stays.txt"));
 
@@ -476,7 +479,7 @@ private slots:
         tree.showFolder(fx::desktop() + "/m-keep");
         QSignalSpy loaded(&list, &FileList::loaded);
         QVERIFY(CommandBindings::run(menus.commandsFor(&tree, childNamed(tree, desk, "m-deltree")),
-                                   "Удалить"));
+                                     "Удалить"));
         QVERIFY(loaded.count() > 0 || loaded.wait(5000)); // the list read its folder again
         QVERIFY(asked.contains(QStringLiteral("«m-deltree»")));
         QVERIFY(!fx::exists(dir));
@@ -492,7 +495,7 @@ private slots:
         bool raised = false;
         try {
             CommandBindings::run(menus.commandsFor(&tree, childNamed(tree, desk, "m-keep")),
-                               "Удалить");
+                                 "Удалить");
         } catch (const std::runtime_error& e) {
             raised = QString::fromUtf8(e.what()).contains(QStringLiteral("Ничего не удалено"));
         }

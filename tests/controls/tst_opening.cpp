@@ -3,10 +3,10 @@
 // The applications are stand-ins registered in the temporary home that
 // write down the exact bytes they were given.
 #include "controls/appchooser.h"
-#include "controls/opening.h"
 #include "controls/commandbindings.h"
-#include "controls/itemcommands.h"
 #include "controls/filelist.h"
+#include "controls/itemcommands.h"
+#include "controls/opening.h"
 #include "look/styles.h"
 #include "tests/common/errors.h"
 #include "tests/common/home.h"
@@ -20,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+using namespace controls;
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+using namespace controls;
+
 namespace {
 
 // Sets both times of a path to a local date.

@@ -1,5 +1,5 @@
-#include "controls/placeicons.h"
 #include "controls/foldertree.h"
+#include "controls/placeicons.h"
 #include "look/styles.h"
 #include "shell/icons.h"
 #include "tests/common/home.h"
@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
+
+using namespace controls;
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "app/application.h"
 #include "app/windowset.h"
 #include "controls/animation.h"
-#include "controls/flatbutton.h"
-#include "controls/label.h"
-#include "controls/foldercombo.h"
 #include "controls/filelist.h"
+#include "controls/flatbutton.h"
+#include "controls/foldercombo.h"
 #include "controls/foldertree.h"
+#include "controls/label.h"
 #include "forms/about.h"
 #include "forms/acopy.h"
 #include "forms/adelete.h"
@@ -32,6 +32,7 @@
 
 using namespace forms;
 using namespace app;
+using namespace controls;
 
 namespace {
 
@@ -281,4 +282,3 @@ private slots:
 
 FX_TEST_MAIN(TestAccessible, Application)
 #include "tst_accessible.moc"
-

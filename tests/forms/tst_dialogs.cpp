@@ -1,15 +1,16 @@
 // The copy, move and delete dialogs driven as the main window drives them,
 // checked on disk and in what the windows show.
+#include "../common/allocator.h"
 #include "app/application.h"
 #include "app/windowset.h"
 #include "controls/animation.h"
-#include "controls/flatbutton.h"
-#include "controls/label.h"
-#include "controls/progressbar.h"
-#include "controls/itemcommands.h"
 #include "controls/filelist.h"
-#include "controls/placeicons.h"
+#include "controls/flatbutton.h"
 #include "controls/foldertree.h"
+#include "controls/itemcommands.h"
+#include "controls/label.h"
+#include "controls/placeicons.h"
+#include "controls/progressbar.h"
 #include "forms/acopy.h"
 #include "forms/adelete.h"
 #include "forms/amove.h"
@@ -35,6 +36,7 @@
 
 using namespace forms;
 using namespace app;
+using namespace controls;
 
 namespace {
 QByteArray readAll(const QString& path) {
@@ -585,10 +587,10 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    fx::allocatorAsInProgram();
     Application app(argc, argv);
     TestDialogs t;
     return QTest::qExec(&t, argc, argv);
 }
 
 #include "tst_dialogs.moc"
-

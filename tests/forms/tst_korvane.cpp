@@ -1,11 +1,12 @@
 // The main window: its action buttons, panel, refresh and anchors.
+#include "../common/allocator.h"
 #include "app/application.h"
 #include "app/windowset.h"
-#include "controls/flatbutton.h"
-#include "controls/label.h"
-#include "controls/foldercombo.h"
 #include "controls/filelist.h"
+#include "controls/flatbutton.h"
+#include "controls/foldercombo.h"
 #include "controls/foldertree.h"
+#include "controls/label.h"
 #include "forms/about.h"
 #include "forms/copy.h"
 #include "forms/delete.h"
@@ -24,6 +25,7 @@
 
 using namespace forms;
 using namespace app;
+using namespace controls;
 
 class TestKorvane : public QObject {
     Q_OBJECT
@@ -227,6 +229,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    fx::allocatorAsInProgram();
     Application app(argc, argv);
     TestKorvane t;
     return QTest::qExec(&t, argc, argv);

@@ -1,4 +1,5 @@
 // The quit confirmation and its countdown, driven tick by tick.
+#include "../common/allocator.h"
 #include "app/application.h"
 #include "app/windowset.h"
 #include "controls/flatbutton.h"
@@ -14,6 +15,7 @@
 
 using namespace forms;
 using namespace app;
+using namespace controls;
 
 class TestQuit : public QObject {
     Q_OBJECT
@@ -124,10 +126,10 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    fx::allocatorAsInProgram();
     Application app(argc, argv);
     TestQuit t;
     return QTest::qExec(&t, argc, argv);
 }
 
 #include "tst_quit.moc"
-

@@ -436,6 +436,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    fx::allocatorAsInProgram();
     fx::Home home;
     QGuiApplication app(argc, argv);
     TestThumbnails t;

@@ -1,9 +1,9 @@
 #pragma once
-// The allocator set as the program's main() sets it (app/main.cpp), so that
-// a benchmark of its parts measures them as they run there.
+// The allocator as the program's main() sets it (app/main.cpp): the tests
+// and the benchmarks run the program's parts as they run there.
 #include <malloc.h>
 
-namespace bench {
+namespace fx {
 
 inline void allocatorAsInProgram() {
     mallopt(M_ARENA_MAX, 1);
@@ -11,4 +11,4 @@ inline void allocatorAsInProgram() {
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
 }
 
-} // namespace bench
+} // namespace fx
