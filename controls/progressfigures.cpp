@@ -55,13 +55,13 @@ QString compose(const Counts& c, int secondsLeft, Form form) {
     if (c.itemsTotal > 1 || c.bytesTotal == 0) parts << itemsPart(c, form.itemsWord);
     if (c.bytesTotal > 0) parts << sizesPart(c, form.oneUnit);
     if (secondsLeft >= 0)
-        parts << (form.timeWord ? QStringLiteral("осталось ") : QString()) + timeText(secondsLeft);
+        parts << (form.timeWord ? QStringLiteral("осталось ") : QString()) + durationText(secondsLeft);
     return parts.join(QStringLiteral(" · "));
 }
 
 } // namespace
 
-QString timeText(int seconds) {
+QString durationText(int seconds) {
     seconds = std::max(0, seconds);
     const int h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
     const QString mmss = QStringLiteral("%1:%2")

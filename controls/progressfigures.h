@@ -22,7 +22,7 @@ struct Counts {
 };
 
 // "0:42", "12:05", "1:02:03".
-QString timeText(int seconds);
+QString durationText(int seconds);
 
 // The line: "1,2 ГБ из 3,0 ГБ · осталось 0:42", for a folder or several
 // items first "318 из 2 040 объектов · ". A negative `secondsLeft` leaves the time out.

@@ -75,8 +75,8 @@ void PropertiesBox::fill(const QByteArray& path, const shell::ItemInfo& info) {
     } else {
         addRow(kSize, shell::sizeText(info.size));
     }
-    addRow(kModified, shell::timeText(info.mtime));
-    addRow(kAccessed, shell::timeText(info.atime));
+    addRow(kModified, shell::dateTimeText(info.mtime));
+    addRow(kAccessed, shell::dateTimeText(info.atime));
     addRow(kOwner, QStringLiteral("%1 (%2)").arg(info.owner).arg(info.uid));
     addRow(kGroup, QStringLiteral("%1 (%2)").arg(info.group).arg(info.gid));
     addRow(kRights, shell::permissionText(info.mode) + QStringLiteral(" (") +

@@ -107,7 +107,7 @@ QString octalText(quint32 mode) {
     return QString::number(bits, 8).rightJustified(bits > 0777 ? 4 : 3, u'0');
 }
 
-QString timeText(qint64 msSinceEpoch) {
+QString dateTimeText(qint64 msSinceEpoch) {
     return QDateTime::fromMSecsSinceEpoch(msSinceEpoch)
         .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }

@@ -40,7 +40,7 @@ QString permissionText(quint32 mode);
 // "755", or four digits with the special bits ("1777").
 QString octalText(quint32 mode);
 // Local "dd.MM.yyyy HH:mm:ss".
-QString timeText(qint64 msSinceEpoch);
+QString dateTimeText(qint64 msSinceEpoch);
 
 // Counts what a folder holds (all levels, links not followed, not into other
 // file systems) as a job, reporting as it goes.
