@@ -55,7 +55,8 @@ QString compose(const Counts& c, int secondsLeft, Form form) {
     if (c.itemsTotal > 1 || c.bytesTotal == 0) parts << itemsPart(c, form.itemsWord);
     if (c.bytesTotal > 0) parts << sizesPart(c, form.oneUnit);
     if (secondsLeft >= 0)
-        parts << (form.timeWord ? QStringLiteral("осталось ") : QString()) + durationText(secondsLeft);
+        parts << (form.timeWord ? QStringLiteral("осталось ") : QString()) +
+                     durationText(secondsLeft);
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -10,11 +10,12 @@
 //
 // With --program the whole program's main window is made, and the folder is
 // chosen in its tree as a click would; the list alone otherwise.
+#include "../../tests/common/allocator.h"
 #include "../common/bigfolders.h"
 #include "app/application.h"
 #include "app/windowset.h"
-#include "controls/shelllist.h"
-#include "controls/shelltree.h"
+#include "controls/filelist.h"
+#include "controls/foldertree.h"
 #include "forms/main.h"
 #include "look/styles.h"
 #include "shell/places.h"
@@ -37,6 +38,9 @@
 #include <functional>
 #include <unistd.h>
 #include <vector>
+
+using namespace forms;
+using namespace controls;
 
 namespace {
 
@@ -133,7 +137,7 @@ int program(int argc, char** argv, const QByteArray& dir) {
     const char* const styles[] = {"main window large icons", "main window small icons",
                                   "main window list", "main window report"};
     for (int style : {3, 0}) {
-        main->Files->setViewStyle(ShellList::ViewStyle(style));
+        main->Files->setViewStyle(FileList::ViewStyle(style));
         std::vector<Settle> runs;
         for (int i = 0; i < 3; ++i) {
             // From the desktop, as a click in the tree does.
@@ -156,6 +160,7 @@ int program(int argc, char** argv, const QByteArray& dir) {
 }
 
 int main(int argc, char** argv) {
+    fx::allocatorAsInProgram();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool whole = argc > 1 && QByteArray(argv[1]) == "--program";
     const int at = whole ? 2 : 1;
@@ -176,9 +181,9 @@ int main(int argc, char** argv) {
     for (int style : {3, 0, 1, 2}) {
         std::vector<Settle> runs;
         for (int i = 0; i < 3; ++i) {
-            ShellList list; // a new list each time: nothing of the folder known before
+            FileList list; // a new list each time: nothing of the folder known before
             list.resize(387, 464);
-            list.setViewStyle(ShellList::ViewStyle(style));
+            list.setViewStyle(FileList::ViewStyle(style));
             list.show();
             QTest::qWait(300);
             runs.push_back(watch(list.currentView(), [&] { list.showFolder(dir); }));

@@ -10,8 +10,9 @@
 //   targets: within 1.3x the making, no stall over 50 ms.
 //
 //   QT_QPA_PLATFORM=offscreen bench_watch [folder for the fixtures]
+#include "../../tests/common/allocator.h"
 #include "../common/bigfolders.h"
-#include "controls/shelllist.h"
+#include "controls/filelist.h"
 #include "look/styles.h"
 
 #include <QAbstractItemView>
@@ -34,6 +35,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+using namespace controls;
 
 namespace {
 
@@ -119,16 +122,16 @@ int run(const QByteArray& root) {
     for (int i = 0; i < 20; ++i)
         makeFile(quiet + "/был " + QByteArray::number(i) + ".txt");
 
-    ShellList list;
+    FileList list;
     list.resize(387, 464);
-    list.setViewStyle(ShellList::Report);
+    list.setViewStyle(FileList::Report);
     list.show();
     BareList bare(QFile::decodeName(quiet));
     bare.resize(387, 464);
     bare.show();
     {
         QEventLoop wait;
-        QObject::connect(&list, &ShellList::loaded, &wait, &QEventLoop::quit);
+        QObject::connect(&list, &FileList::loaded, &wait, &QEventLoop::quit);
         list.showFolder(quiet);
         if (list.isReading()) wait.exec();
     }
@@ -162,7 +165,7 @@ int run(const QByteArray& root) {
     bare.hide();
     {
         QEventLoop wait;
-        QObject::connect(&list, &ShellList::loaded, &wait, &QEventLoop::quit);
+        QObject::connect(&list, &FileList::loaded, &wait, &QEventLoop::quit);
         list.showFolder(burst);
         if (list.isReading()) wait.exec();
     }
@@ -218,6 +221,7 @@ int run(const QByteArray& root) {
 } // namespace
 
 int main(int argc, char** argv) {
+    fx::allocatorAsInProgram();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const QByteArray root = bench::dataRoot(argc > 1 ? argv[1] : "/tmp/tv-bench-watch");
     // A home of its own, so the list starts on an empty desktop.
