@@ -123,10 +123,6 @@ qsizetype appendKey(UCollator* c, QByteArrayView name, std::vector<unsigned char
     return qMax(0, len - 1);
 }
 
-bool isHiddenName(const char* name) {
-    return name[0] == '.';
-}
-
 using detail::Workers;
 
 // Names from readdir, stat'ed and keyed as one unit of work, then sorted.
@@ -429,11 +425,11 @@ std::vector<RowBlockPtr> FolderRead::pack(const std::vector<Ref>& order) {
 
 } // namespace
 
-void sortEntries(Entries& entries, const QLocale& locale) {
+std::vector<qsizetype> nameOrder(const QList<QByteArray>& names, const QLocale& locale) {
     Collator c = openCollator(locale);
     // Keys are most of the cost of ordering a big folder; make them on
     // several cores, each with its own copy of the collator.
-    const qsizetype n = entries.size();
+    const qsizetype n = names.size();
     std::vector<std::vector<unsigned char>> keys(static_cast<size_t>(n));
     if (c) {
         std::vector<Collator> copies;
@@ -449,7 +445,7 @@ void sortEntries(Entries& entries, const QLocale& locale) {
             workers.post([&, part](int worker) {
                 UCollator* col = worker == 0 ? c.get() : copies[size_t(worker - 1)].get();
                 for (qsizetype i = part * n / parts, end = (part + 1) * n / parts; i < end; ++i)
-                    appendKey(col, entries[i].name, keys[size_t(i)]);
+                    appendKey(col, names[i], keys[size_t(i)]);
             });
         workers.wait();
     }
@@ -457,17 +453,13 @@ void sortEntries(Entries& entries, const QLocale& locale) {
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
         if (keys[size_t(a)] != keys[size_t(b)]) return keys[size_t(a)] < keys[size_t(b)];
-        return entries[a].name < entries[b].name;
+        return names[a] < names[b];
     });
-    Entries sorted;
-    sorted.reserve(n);
-    for (qsizetype i : order)
-        sorted.append(std::move(entries[i]));
-    entries = std::move(sorted);
+    return order;
 }
 
-void sortEntries(Entries& entries) {
-    sortEntries(entries, QLocale::system());
+std::vector<qsizetype> nameOrder(const QList<QByteArray>& names) {
+    return nameOrder(names, QLocale::system());
 }
 
 namespace detail {
@@ -502,22 +494,8 @@ ReadResult readFolder(const QByteArray& path, Listing what, bool hidden) {
     ReadResult r;
     r.ok = b.ok;
     r.error = b.error;
-    for (const RowBlockPtr& block : b.blocks) {
-        for (qsizetype i = 0; i < block->size(); ++i) {
-            const Row& row = block->rows[size_t(i)];
-            Entry e;
-            e.name = block->name(i).toByteArray();
-            e.display = decodeName(e.name);
-            e.size = row.size;
-            e.mtime = row.mtime;
-            e.mode = row.mode;
-            e.folder = row.folder();
-            e.hidden = isHiddenName(e.name.constData());
-            e.link = row.link();
-            e.broken = row.broken();
-            r.entries.append(std::move(e));
-        }
-    }
+    for (const RowBlockPtr& block : b.blocks)
+        r.rows.append(block);
     return r;
 }
 

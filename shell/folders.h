@@ -1,6 +1,8 @@
 #pragma once
-#include "shell/entry.h"
+#include "shell/rows.h"
+#include <QList>
 #include <QLocale>
+#include <vector>
 
 namespace shell {
 
@@ -10,9 +12,9 @@ enum class Listing {
 };
 
 struct ReadResult {
-    Entries entries; // in name order
-    bool ok = true;  // false: the folder could not be read (entries is then empty)
-    int error = 0;   // errno when !ok
+    Rows rows;      // in name order, as the views hold them
+    bool ok = true; // false: the folder could not be read (rows is then empty)
+    int error = 0;  // errno when !ok
 };
 
 // Reads a folder with readdir on its bytes, sorted in name order; hidden
@@ -20,10 +22,10 @@ struct ReadResult {
 // for big folders (FolderReader does).
 ReadResult readFolder(const QByteArray& path, Listing what, bool hidden);
 
-// Sorts entries in name order: natural, case-insensitive for the user's locale,
-// ties broken on the raw bytes.
-void sortEntries(Entries& entries);
+// The name order of `names`, as the indexes of the names from first to last:
+// natural, case-insensitive for the user's locale, ties broken on the raw bytes.
+std::vector<qsizetype> nameOrder(const QList<QByteArray>& names);
 // The same for a given locale (the C locale borrows a natural order).
-void sortEntries(Entries& entries, const QLocale& locale);
+std::vector<qsizetype> nameOrder(const QList<QByteArray>& names, const QLocale& locale);
 
 } // namespace shell

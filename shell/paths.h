@@ -20,6 +20,14 @@ QByteArray fileName(QByteArrayView path);
 // The folder holding `path` ("/" for a top-level item, empty for "/").
 QByteArray parentPath(QByteArrayView path);
 
+// A hidden item's name begins with ".".
+inline bool isHiddenName(QByteArrayView name) {
+    return name.startsWith('.');
+}
+inline bool isHiddenName(const char* name) {
+    return name[0] == '.';
+}
+
 // folder + "/" + name, without doubling a trailing "/".
 QByteArray joinPath(QByteArrayView folder, QByteArrayView name);
 

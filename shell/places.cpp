@@ -93,9 +93,11 @@ Places subFolders(const QByteArray& path, bool hidden, bool* ok) {
     const ReadResult r = readFolder(path, Listing::Folders, hidden);
     if (ok) *ok = r.ok;
     Places out;
-    out.reserve(r.entries.size());
-    for (const Entry& e : r.entries)
-        out.append(folderPlace(joinPath(path, e.name), e.display, e.hidden));
+    out.reserve(r.rows.size());
+    for (qsizetype i = 0; i < r.rows.size(); ++i) {
+        const QByteArrayView name = r.rows.name(i);
+        out.append(folderPlace(joinPath(path, name), r.rows.display(i), isHiddenName(name)));
+    }
     return out;
 }
 

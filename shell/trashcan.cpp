@@ -104,20 +104,15 @@ TrashItems readTrash(const QByteArray& trashFolder) {
 }
 
 void sortTrash(TrashItems& items) {
-    Entries entries;
-    entries.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        Entry e;
-        e.name =
-            items[i].name() + '/' + QByteArray::number(i); // the bytes break ties, then the index
-        e.display = decodeName(items[i].name());
-        entries.append(e);
-    }
-    sortEntries(entries);
+    QList<QByteArray> names;
+    names.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        names.append(items[i].name() + '/' +
+                     QByteArray::number(i)); // ties: the bytes, then the index
     TrashItems sorted;
     sorted.reserve(items.size());
-    for (const Entry& e : entries)
-        sorted.append(items[e.name.mid(e.name.lastIndexOf('/') + 1).toInt()]);
+    for (qsizetype i : nameOrder(names))
+        sorted.append(items[i]);
     items = std::move(sorted);
 }
 

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     const double read = best(runs, [&] {
         QElapsedTimer t;
         t.start();
-        listed = shell::readFolder(big, shell::Listing::NonFolders, true).entries.size();
+        listed = shell::readFolder(big, shell::Listing::NonFolders, true).rows.size();
         return ms(t);
     });
     int batches = 0;

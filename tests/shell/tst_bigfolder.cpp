@@ -12,9 +12,8 @@
 #include <cstring>
 #include <random>
 
-using shell::Entries;
-using shell::Entry;
 using shell::Listing;
+using shell::Rows;
 
 namespace {
 
@@ -24,18 +23,20 @@ const QByteArray kStems[] = {
     "README", "Readme", "readme", "file", "File ",    "Отчёт ", "отчёт ", "\xce\xf2\xf7\xb8\xf2 ",
     "-lead",  "a&b\\c", "img 0",  "x:y",  "new\nline"};
 
-QList<QByteArray> names(const Entries& entries) {
+QList<QByteArray> names(const Rows& rows) {
     QList<QByteArray> out;
-    for (const Entry& e : entries)
-        out.append(e.name);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        out.append(rows.name(i).toByteArray());
     return out;
 }
 
-// The same entries ordered by sorting all of them at once, keys made afresh.
-QList<QByteArray> sortedAtOnce(Entries entries) {
-    std::shuffle(entries.begin(), entries.end(), std::mt19937(7));
-    shell::sortEntries(entries);
-    return names(entries);
+// The same names ordered by sorting all of them at once, keys made afresh.
+QList<QByteArray> sortedAtOnce(QList<QByteArray> names) {
+    std::shuffle(names.begin(), names.end(), std::mt19937(7));
+    QList<QByteArray> out;
+    for (qsizetype i : shell::nameOrder(names))
+        out.append(names[i]);
+    return out;
 }
 
 } // namespace
@@ -80,28 +81,30 @@ private slots:
 
         const shell::ReadResult f = shell::readFolder(dir, Listing::NonFolders, true);
         QVERIFY(f.ok);
-        QList<QByteArray> got = names(f.entries);
-        QCOMPARE(got, sortedAtOnce(f.entries));
+        QList<QByteArray> got = names(f.rows);
+        QCOMPARE(got, sortedAtOnce(got));
         std::sort(got.begin(), got.end());
         std::sort(files.begin(), files.end());
         QCOMPARE(got, files);
-        for (const Entry& e : f.entries) {
-            QVERIFY(!e.folder);
-            QCOMPARE(e.broken, broken.contains(e.name));
-            QCOMPARE(e.link, e.broken);
-            QCOMPARE(e.size, e.broken ? qint64(std::strlen("nowhere")) : sizes.value(e.name, -1));
+        for (qsizetype i = 0; i < f.rows.size(); ++i) {
+            const shell::Row& e = f.rows.at(i);
+            const QByteArray name = f.rows.name(i).toByteArray();
+            QVERIFY(!e.folder());
+            QCOMPARE(e.broken(), broken.contains(name));
+            QCOMPARE(e.link(), e.broken());
+            QCOMPARE(e.size, e.broken() ? qint64(std::strlen("nowhere")) : sizes.value(name, -1));
         }
 
         const shell::ReadResult d = shell::readFolder(dir, Listing::Folders, true);
         QVERIFY(d.ok);
-        got = names(d.entries);
-        QCOMPARE(got, sortedAtOnce(d.entries));
+        got = names(d.rows);
+        QCOMPARE(got, sortedAtOnce(got));
         std::sort(got.begin(), got.end());
         std::sort(folders.begin(), folders.end());
         QCOMPARE(got, folders);
-        for (const Entry& e : d.entries) {
-            QVERIFY(e.folder);
-            QCOMPARE(e.link, links.contains(e.name));
+        for (qsizetype i = 0; i < d.rows.size(); ++i) {
+            QVERIFY(d.rows.at(i).folder());
+            QCOMPARE(d.rows.at(i).link(), links.contains(d.rows.name(i).toByteArray()));
         }
     }
 };

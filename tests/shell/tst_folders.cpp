@@ -9,23 +9,23 @@
 #include <grp.h>
 #include <sys/wait.h>
 
-using shell::Entries;
-using shell::Entry;
 using shell::Listing;
+using shell::Row;
+using shell::Rows;
 
 namespace {
 
-QList<QByteArray> names(const Entries& entries) {
+QList<QByteArray> names(const Rows& rows) {
     QList<QByteArray> out;
-    for (const Entry& e : entries)
-        out.append(e.name);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        out.append(rows.name(i).toByteArray());
     return out;
 }
 
-const Entry* find(const Entries& entries, const QByteArray& name) {
-    for (const Entry& e : entries)
-        if (e.name == name) return &e;
-    return nullptr;
+// The row of a name, or null.
+const Row* find(const Rows& rows, const QByteArray& name) {
+    const qsizetype i = rows.find(name);
+    return i < 0 ? nullptr : &rows.at(i);
 }
 
 } // namespace
@@ -65,20 +65,14 @@ private slots:
     void nameOrder() {
         QFETCH(QLocale, locale);
         QFETCH(QStringList, ordered);
-        Entries entries;
-        QStringList input = ordered;
+        QList<QByteArray> input;
+        for (const QString& s : ordered)
+            input.append(s.toUtf8());
         std::reverse(input.begin(), input.end());
         std::rotate(input.begin(), input.begin() + 1, input.end());
-        for (const QString& s : input) {
-            Entry e;
-            e.name = s.toUtf8();
-            e.display = shell::decodeName(e.name);
-            entries.append(e);
-        }
-        shell::sortEntries(entries, locale);
         QStringList got;
-        for (const Entry& e : entries)
-            got.append(e.display);
+        for (qsizetype i : shell::nameOrder(input, locale))
+            got.append(shell::decodeName(input[i]));
         QCOMPARE(got, ordered);
     }
 
@@ -91,9 +85,9 @@ private slots:
         QVERIFY(fx::makeFolder(shell::joinPath(dir, "a5")));
         const shell::ReadResult r = shell::readFolder(dir, Listing::NonFolders, true);
         QVERIFY(r.ok);
-        QCOMPARE(names(r.entries), ordered);
+        QCOMPARE(names(r.rows), ordered);
         const shell::ReadResult f = shell::readFolder(dir, Listing::Folders, true);
-        QCOMPARE(names(f.entries), QList<QByteArray>{"a5"});
+        QCOMPARE(names(f.rows), QList<QByteArray>{"a5"});
     }
 
     // The listing follows the user's locale; ctest runs this once more under
@@ -107,8 +101,9 @@ private slots:
         const bool russian = QLocale::system().language() == QLocale::Russian;
         const QStringList expected = russian ? cyrillic + latin : latin + cyrillic;
         QStringList got;
-        for (const Entry& e : shell::readFolder(tmp.path(), Listing::NonFolders, true).entries)
-            got.append(e.display);
+        const Rows rows = shell::readFolder(tmp.path(), Listing::NonFolders, true).rows;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            got.append(rows.display(i));
         QCOMPARE(got, expected);
     }
 
@@ -120,15 +115,13 @@ private slots:
         QVERIFY(fx::makeFolder(shell::joinPath(dir, ".cache")));
         QVERIFY(fx::makeFolder(shell::joinPath(dir, "Documents")));
 
-        const Entries files = shell::readFolder(dir, Listing::NonFolders, true).entries;
+        const Rows files = shell::readFolder(dir, Listing::NonFolders, true).rows;
         QCOMPARE(names(files), (QList<QByteArray>{".profile", "visible"}));
-        QVERIFY(files[0].hidden);
-        QVERIFY(!files[1].hidden);
-        QCOMPARE(names(shell::readFolder(dir, Listing::NonFolders, false).entries),
+        QCOMPARE(names(shell::readFolder(dir, Listing::NonFolders, false).rows),
                  QList<QByteArray>{"visible"});
-        QCOMPARE(names(shell::readFolder(dir, Listing::Folders, true).entries),
+        QCOMPARE(names(shell::readFolder(dir, Listing::Folders, true).rows),
                  (QList<QByteArray>{".cache", "Documents"}));
-        QCOMPARE(names(shell::readFolder(dir, Listing::Folders, false).entries),
+        QCOMPARE(names(shell::readFolder(dir, Listing::Folders, false).rows),
                  QList<QByteArray>{"Documents"});
     }
 
@@ -165,17 +158,17 @@ private slots:
 
         const shell::ReadResult r = shell::readFolder(dir, Listing::NonFolders, true);
         QVERIFY(r.ok);
-        QCOMPARE(r.entries.size(), 2);
-        const Entry* e = find(r.entries, name);
-        QVERIFY2(e, "the name is listed with its exact bytes");
-        QCOMPARE(e->display, display);
-        QVERIFY(!e->display.contains(QChar(0xfffd)));
-        QCOMPARE(fx::content(shell::joinPath(dir, e->name)), "tag:" + name);
+        QCOMPARE(r.rows.size(), 2);
+        const qsizetype row = r.rows.find(name);
+        QVERIFY2(row >= 0, "the name is listed with its exact bytes");
+        QCOMPARE(r.rows.display(row), display);
+        QVERIFY(!r.rows.display(row).contains(QChar(0xfffd)));
+        QCOMPARE(fx::content(shell::joinPath(dir, r.rows.name(row))), "tag:" + name);
 
         if (name.size() <= 250) {
-            const Entries folders = shell::readFolder(dir, Listing::Folders, true).entries;
+            const Rows folders = shell::readFolder(dir, Listing::Folders, true).rows;
             QCOMPARE(names(folders), QList<QByteArray>{name + "-dir"});
-            QVERIFY(folders[0].folder);
+            QVERIFY(folders.at(0).folder());
         }
     }
 
@@ -190,22 +183,22 @@ private slots:
         QVERIFY(fx::makeLink("nowhere", shell::joinPath(dir, "broken")));
         QVERIFY(fx::makeLink("self-loop", shell::joinPath(dir, "self-loop")));
 
-        const Entries folders = shell::readFolder(dir, Listing::Folders, true).entries;
+        const Rows folders = shell::readFolder(dir, Listing::Folders, true).rows;
         QCOMPARE(names(folders), (QList<QByteArray>{"real", "to-folder"}));
-        QVERIFY(folders[1].folder && folders[1].link && !folders[1].broken);
+        QVERIFY(folders.at(1).folder() && folders.at(1).link() && !folders.at(1).broken());
 
-        const Entries files = shell::readFolder(dir, Listing::NonFolders, true).entries;
+        const Rows files = shell::readFolder(dir, Listing::NonFolders, true).rows;
         QCOMPARE(names(files), (QList<QByteArray>{"broken", "file.txt", "self-loop", "to-file"}));
-        const Entry* broken = find(files, "broken");
-        QVERIFY(broken->link && broken->broken && !broken->folder);
-        QVERIFY(find(files, "self-loop")->broken);
-        const Entry* toFile = find(files, "to-file");
-        QVERIFY(toFile->link && !toFile->broken);
+        const Row* broken = find(files, "broken");
+        QVERIFY(broken->link() && broken->broken() && !broken->folder());
+        QVERIFY(find(files, "self-loop")->broken());
+        const Row* toFile = find(files, "to-file");
+        QVERIFY(toFile->link() && !toFile->broken());
         QCOMPARE(toFile->size, 5); // the target's size
 
         QCOMPARE(
             names(shell::readFolder(shell::joinPath(dir, "to-folder"), Listing::NonFolders, true)
-                      .entries),
+                      .rows),
             QList<QByteArray>{"inside.txt"});
     }
 
@@ -218,11 +211,11 @@ private slots:
         QVERIFY(fx::makeLink("..", shell::joinPath(dir, "a/up")));
         QByteArray at = shell::joinPath(dir, "a");
         for (int depth = 0; depth < 20; ++depth) {
-            const Entries step = shell::readFolder(at, Listing::Folders, true).entries;
+            const Rows step = shell::readFolder(at, Listing::Folders, true).rows;
             QCOMPARE(names(step), QList<QByteArray>{"up"});
-            QVERIFY(step[0].folder && step[0].link);
-            const Entries above =
-                shell::readFolder(shell::joinPath(at, "up"), Listing::Folders, true).entries;
+            QVERIFY(step.at(0).folder() && step.at(0).link());
+            const Rows above =
+                shell::readFolder(shell::joinPath(at, "up"), Listing::Folders, true).rows;
             QCOMPARE(names(above), QList<QByteArray>{"a"});
             at = shell::joinPath(shell::joinPath(at, "up"), "a");
         }
@@ -236,7 +229,7 @@ private slots:
             shell::readFolder(shell::joinPath(dir, "missing"), Listing::NonFolders, true);
         QVERIFY(!missing.ok);
         QCOMPARE(missing.error, ENOENT);
-        QVERIFY(missing.entries.isEmpty());
+        QVERIFY(missing.rows.isEmpty());
         const shell::ReadResult file =
             shell::readFolder(shell::joinPath(dir, "file"), Listing::Folders, true);
         QVERIFY(!file.ok);
@@ -262,7 +255,7 @@ private slots:
             ::chmod(locked.constData(), 0755);
             QVERIFY(!r.ok);
             QCOMPARE(r.error, EACCES);
-            QVERIFY(r.entries.isEmpty());
+            QVERIFY(r.rows.isEmpty());
             return;
         }
         int pipeFd[2];
@@ -276,10 +269,10 @@ private slots:
                 const shell::ReadResult control =
                     shell::readFolder(open, Listing::NonFolders, true);
                 const shell::ReadResult r = shell::readFolder(locked, Listing::NonFolders, true);
-                out[0] = control.ok ? int(control.entries.size()) : -2;
+                out[0] = control.ok ? int(control.rows.size()) : -2;
                 out[1] = r.ok;
                 out[2] = r.error;
-                out[3] = int(r.entries.size());
+                out[3] = int(r.rows.size());
             }
             [[maybe_unused]] auto n = ::write(pipeFd[1], out, sizeof out);
             ::_exit(0);
@@ -305,12 +298,12 @@ private slots:
         const QByteArray path = shell::joinPath(dir, "data.bin");
         struct timespec times[2] = {{1700000000, 0}, {1700000000, 500000000}};
         QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
-        const Entries files = shell::readFolder(dir, Listing::NonFolders, true).entries;
+        const Rows files = shell::readFolder(dir, Listing::NonFolders, true).rows;
         QCOMPARE(files.size(), 1);
-        QCOMPARE(files[0].size, 1500);
-        QCOMPARE(files[0].mtime, qint64(1700000000500));
-        QVERIFY(S_ISREG(files[0].mode));
-        QVERIFY(!files[0].folder && !files[0].link && !files[0].hidden);
+        QCOMPARE(files.at(0).size, 1500);
+        QCOMPARE(files.at(0).mtime, qint64(1700000000500));
+        QVERIFY(S_ISREG(files.at(0).mode));
+        QVERIFY(!files.at(0).folder() && !files.at(0).link());
     }
 
     // What decides a folder's expand button in the trees.
