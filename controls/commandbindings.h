@@ -1,5 +1,5 @@
 #pragma once
-// How the views reach the shell's commands: what each view's context menu
+// How the views reach the items' commands: what each view's context menu
 // holds, with an accelerator on every entry; the keys (Alt+Enter, Delete,
 // Ctrl+C / Ctrl+X / Ctrl+V; Ctrl+Shift+N a new folder; Shift+Delete deletes
 // for good after a question;

@@ -1,9 +1,10 @@
 #pragma once
-// What the shell's commands do: the clipboard, paste, the Trash, opening,
-// ejecting and the properties, and which views re-read after them. Whatever
-// changes files goes through the file operation core; no window is raised
-// here but the question before the Trash and the properties window. How the
-// menus, keys and the mouse reach these is CommandBindings'.
+// What the items' commands (those of the context menus) do: the clipboard,
+// paste, the Trash, opening, ejecting and the properties, and which views
+// re-read after them. Whatever changes files goes through the file
+// operation core; no window is raised here but the question before the Trash
+// and the properties window. How the menus, keys and the mouse reach these
+// is CommandBindings'.
 #include "shell/places.h"
 #include <QList>
 #include <QModelIndex>

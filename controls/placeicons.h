@@ -1,5 +1,5 @@
 #pragma once
-// What the shell views draw for a place.
+// What the folder views draw for a place.
 #include "shell/places.h"
 #include <QIcon>
 

@@ -13,7 +13,7 @@ using namespace controls;
 
 namespace {
 
-// The shell's commands run like the dialogs' operations: in the progress
+// The items' commands run like the dialogs' operations: in the progress
 // window of their kind, above the window they were asked for in, with the
 // same figures and the same stop.
 bool runShown(QWidget* window, ItemCommands::Work work, const QByteArray& where,

@@ -1,5 +1,5 @@
 #pragma once
-// The shell's commands (menus, rename in place, paste, Trash, properties) for
+// The items' commands (menus, rename in place, paste, Trash, properties) for
 // a window's views.
 #include <initializer_list>
 

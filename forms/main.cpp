@@ -208,7 +208,7 @@ TKorvane::TKorvane(QWidget* parent) : QWidget(parent) {
         FormCloseQuery();
     });
 
-    // The shell's menus, rename in place and properties on the list and the tree.
+    // The context menus, rename in place and properties on the list and the tree.
     attachItemCommands(this, Files, {Dirs});
 }
 

@@ -72,7 +72,7 @@ QPoint centreOf(const FolderTree& tree, const QModelIndex& node) {
     return tree.visualRect(node).center();
 }
 
-// A list and a tree on the screen, reaching the shell's commands as in a window.
+// A list and a tree on the screen, reaching the items' commands as in a window.
 struct Views {
     FileList list;
     FolderTree tree;

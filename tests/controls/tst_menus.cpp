@@ -1,4 +1,4 @@
-// The shell's commands on the views: what the menus hold and what each
+// The items' commands on the views: what the menus hold and what each
 // command does on disk and in the list and the trees; rename in place.
 #include "controls/commandbindings.h"
 #include "controls/filelist.h"

@@ -375,7 +375,7 @@ private slots:
         QCOMPARE(entriesOf(backing.path()), QStringList());
     }
 
-    // Removal for good from the shell's menus runs in Del_A: a long one, on a
+    // Removal for good from the context menus runs in Del_A: a long one, on a
     // slow disk, tells how far it has got, and Esc stops it there, what is
     // left staying.
     void removalForGoodShowsProgressAndStops() {
