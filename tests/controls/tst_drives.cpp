@@ -106,7 +106,9 @@ private slots:
                                                   QItemSelectionModel::ClearAndSelect);
         QTRY_COMPARE(v.list->count(), 1);
         QCOMPARE(v.list->currentFolder(), at + "/снимки");
-        QVERIFY(disk->unmount(at));
+        // As another program would, once nothing holds a file there (a
+        // thumbnail of the picture may still be being made).
+        QTRY_VERIFY_WITH_TIMEOUT(disk->unmount(at), 10000);
         QTRY_COMPARE(v.tree->selectedPlace().kind, shell::Place::Computer);
         QTRY_COMPARE(v.list->currentPlace().kind, shell::Place::Computer);
         QCOMPARE(v.combo->currentPlace().kind, shell::Place::Computer);
