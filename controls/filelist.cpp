@@ -31,7 +31,6 @@
 #include <QTableView>
 #include <QTextLayout>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace controls {
 
@@ -571,33 +570,6 @@ void FileList::onItemsChanged(const QList<QByteArray>& names) {
     restat(names);
 }
 
-namespace {
-
-struct Looked {
-    QByteArray name;
-    bool ok = false;
-    struct stat st {};
-};
-
-} // namespace
-
-namespace {
-
-std::vector<Looked> lookAt(const QByteArray& folder, const QList<QByteArray>& names) {
-    shell::offUiThread("stat");
-    std::vector<Looked> out;
-    out.reserve(size_t(names.size()));
-    for (const QByteArray& name : names) {
-        Looked l;
-        l.name = name;
-        l.ok = ::stat(shell::joinPath(folder, name).constData(), &l.st) == 0;
-        out.push_back(std::move(l));
-    }
-    return out;
-}
-
-} // namespace
-
 // A network or FUSE folder's rows come with their names and kinds alone;
 // their sizes and times follow, the rows on the screen first, then the rest
 // from the top, a few jobs at a time.
@@ -622,8 +594,8 @@ void FileList::fillIn() {
         const QByteArray folder = m_place.path;
         const quint64 generation = m_fillGeneration;
         shell::runJob(
-            folder, this, [folder, names] { return lookAt(folder, names); },
-            [this, generation, rows](const std::vector<Looked>& looked) {
+            folder, this, [folder, names] { return shell::lookAtNames(folder, names); },
+            [this, generation, rows](const std::vector<shell::Looked>& looked) {
                 if (generation != m_fillGeneration) return; // another read since
                 --m_filling;
                 for (size_t i = 0; i < looked.size() && i < size_t(rows.size()); ++i) {
@@ -657,10 +629,10 @@ void FileList::restat(const QList<QByteArray>& names) {
     if (names.isEmpty() || !m_place.hasPath()) return;
     const QByteArray folder = m_place.path;
     m_restat = shell::runJob(
-        folder, this, [folder, names] { return lookAt(folder, names); },
-        [this, folder](const std::vector<Looked>& looked) {
+        folder, this, [folder, names] { return shell::lookAtNames(folder, names); },
+        [this, folder](const std::vector<shell::Looked>& looked) {
             if (m_model->folder != folder) return;
-            for (const Looked& l : looked) {
+            for (const shell::Looked& l : looked) {
                 const int row = l.ok ? m_model->rowOf(l.name) : -1;
                 if (row >= 0) m_model->restat(row, l.st);
             }

@@ -499,4 +499,17 @@ ReadResult readFolder(const QByteArray& path, Listing what, bool hidden) {
     return r;
 }
 
+std::vector<Looked> lookAtNames(const QByteArray& folder, const QList<QByteArray>& names) {
+    offUiThread("stat");
+    std::vector<Looked> out;
+    out.reserve(size_t(names.size()));
+    for (const QByteArray& name : names) {
+        Looked l;
+        l.name = name;
+        l.ok = ::stat(joinPath(folder, name).constData(), &l.st) == 0;
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
 } // namespace shell

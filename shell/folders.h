@@ -2,6 +2,7 @@
 #include "shell/rows.h"
 #include <QList>
 #include <QLocale>
+#include <sys/stat.h>
 #include <vector>
 
 namespace shell {
@@ -27,5 +28,16 @@ ReadResult readFolder(const QByteArray& path, Listing what, bool hidden);
 std::vector<qsizetype> nameOrder(const QList<QByteArray>& names);
 // The same for a given locale (the C locale borrows a natural order).
 std::vector<qsizetype> nameOrder(const QList<QByteArray>& names, const QLocale& locale);
+
+// What a stat of one name in a folder gave: `ok` false when it is gone.
+struct Looked {
+    QByteArray name;
+    bool ok = false;
+    struct stat st {};
+};
+
+// Stats each of `names` in `folder`, following links as the rows do.
+// Off the UI thread: a job's work.
+std::vector<Looked> lookAtNames(const QByteArray& folder, const QList<QByteArray>& names);
 
 } // namespace shell
