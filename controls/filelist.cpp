@@ -10,7 +10,7 @@
 #include "shell/jobs.h"
 #include "shell/paths.h"
 #include "shell/reader.h"
-#include "shell/thumbnails.h"
+#include "shell/thumbnailer.h"
 #include "shell/trashcan.h"
 #include "shell/types.h"
 #include "shell/volumes.h"
@@ -66,7 +66,7 @@ FileList::FileList(QWidget* parent) : QWidget(parent) {
     m_model->typer = new shell::ContentTyper(this);
     m_trash = new shell::TrashReader(this);
     connect(m_trash, &shell::TrashReader::changed, this, &FileList::onTrashChanged);
-    m_model->thumbs = new shell::Thumbnailer(this);
+    m_model->thumbnailer = new shell::Thumbnailer(this);
 
     m_list = new QListView(this);
     m_listDelegate = new FileListDelegate(this);
@@ -113,7 +113,7 @@ FileList::FileList(QWidget* parent) : QWidget(parent) {
                 const int row = m_model->rowOf(shell::fileName(path));
                 if (row >= 0) m_model->setType(row, shell::Types::byMime(mime));
             });
-    connect(m_model->thumbs, &shell::Thumbnailer::came, m_model, &FileListModel::pictureCame);
+    connect(m_model->thumbnailer, &shell::Thumbnailer::came, m_model, &FileListModel::pictureCame);
     // Thumbnails asked for rows that scrolled away are no longer wanted.
     m_trimPictures.setSingleShot(true);
     m_trimPictures.setInterval(0);
@@ -288,7 +288,7 @@ void FileList::applyStyle() {
         m_listDelegate->large = true;
         m_list->setFlow(QListView::LeftToRight);
         m_list->setIconSize(QSize(32, 32));
-        m_model->thumbs->setShownSize(32, m_list->devicePixelRatioF());
+        m_model->thumbnailer->setShownSize(32, m_list->devicePixelRatioF());
         break;
     case SmallIcons:
     case List:
@@ -441,7 +441,7 @@ void FileList::startRead(bool again) {
     m_again = again;
     m_rereadAfterEdit = false;
     m_model->folder = m_place.path;
-    m_model->thumbs->setFolder(m_place.hasPath() ? m_place.path : QByteArray());
+    m_model->thumbnailer->setFolder(m_place.hasPath() ? m_place.path : QByteArray());
     m_pending.clear();
     m_next.clear();
     const bool fileSystem = m_place.hasPath();
@@ -652,11 +652,11 @@ void FileList::recheckShown() {
 // Only the thumbnails of rows on the screen are worth waiting for.
 void FileList::trimPictures() {
     if (!m_model->pictures) {
-        m_model->thumbs->keepOnly([](const QByteArray&) { return false; });
+        m_model->thumbnailer->keepOnly([](const QByteArray&) { return false; });
         return;
     }
     const auto [from, to] = shownRows();
-    m_model->thumbs->keepOnly([this, from, to](const QByteArray& name) {
+    m_model->thumbnailer->keepOnly([this, from, to](const QByteArray& name) {
         const int row = m_model->rowOf(name);
         return row >= from && row <= to;
     });

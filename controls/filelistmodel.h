@@ -7,6 +7,7 @@
 #include "shell/icons.h"
 #include "shell/paths.h"
 #include "shell/rows.h"
+#include "shell/thumbnailer.h"
 #include "shell/thumbnails.h"
 #include "shell/trashcan.h"
 #include "shell/types.h"
@@ -33,7 +34,7 @@ public:
     // as their rows are drawn.
     shell::ContentTyper* typer = nullptr;
     // Pictures, in the large-icon style, as their thumbnails.
-    shell::Thumbnailer* thumbs = nullptr;
+    shell::Thumbnailer* thumbnailer = nullptr;
     bool pictures = false;
     // Told of a file renamed in place, with its new name.
     std::function<void(const QByteArray& newName)> renamed;
@@ -238,9 +239,9 @@ private:
         // Never the Trash's items: they are not files of a folder shown here.
         // An empty file holds no picture: not worth a job.
         const shell::Row& item = rows.at(row);
-        if (pictures && thumbs && m_kind == Kind::Files && S_ISREG(item.mode) && item.size > 0 &&
-            isPicture(type)) {
-            const QIcon thumbnail = thumbs->icon(rows.name(row).toByteArray(), item.mtime);
+        if (pictures && thumbnailer && m_kind == Kind::Files && S_ISREG(item.mode) &&
+            item.size > 0 && isPicture(type)) {
+            const QIcon thumbnail = thumbnailer->icon(rows.name(row).toByteArray(), item.mtime);
             if (!thumbnail.isNull()) return thumbnail;
         }
         return shell::Types::icon(type);

@@ -16,7 +16,7 @@
 #include "controls/filelist.h"
 #include "look/styles.h"
 #include "shell/paths.h"
-#include "shell/thumbnails.h"
+#include "shell/thumbnailer.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -2,6 +2,7 @@
 // the fail markers, pictures that are damaged, huge or gone while decoded,
 // and the disks and folders where none are made.
 #include "shell/paths.h"
+#include "shell/thumbnailer.h"
 #include "shell/thumbnails.h"
 #include "shell/trash.h"
 #include "tests/common/home.h"
