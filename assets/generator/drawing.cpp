@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace generator {
+
 namespace {
 
 const QColor steelBlue(70, 130, 180);
@@ -328,3 +330,5 @@ QImage drawDeleteFileClip(int frameWidth, int frameHeight, int frames) {
     }
     return strip;
 }
+
+} // namespace generator

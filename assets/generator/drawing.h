@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 
+namespace generator {
+
 // The background: 1152 x 896, black with a repeating steel-blue and grey lattice.
 QImage drawBackground();
 
@@ -19,3 +21,5 @@ QImage drawLargeEmblem(int size);
 QImage drawCopyFileClip(int frameWidth, int frameHeight, int frames);
 QImage drawCopyFilesClip(int frameWidth, int frameHeight, int frames);
 QImage drawDeleteFileClip(int frameWidth, int frameHeight, int frames);
+
+} // namespace generator

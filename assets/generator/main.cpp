@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+namespace generator {
+
 namespace {
 
 bool writeClip(const QString& path, const QImage& strip, int frames, int rate) {
@@ -17,7 +19,10 @@ bool writeClip(const QString& path, const QImage& strip, int frames, int rate) {
 
 } // namespace
 
+} // namespace generator
+
 int main(int argc, char** argv) {
+    using namespace generator;
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
         return 2;

@@ -9,6 +9,8 @@
 #include <jpeglib.h>
 #include <vector>
 
+namespace generator {
+
 namespace {
 
 void put16(QByteArray& out, quint16 v) {
@@ -137,3 +139,5 @@ bool writePng(const QImage& source, const QString& path,
     if (!writer.write(image)) return false;
     return f.commit();
 }
+
+} // namespace generator

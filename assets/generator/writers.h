@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 
+namespace generator {
+
 // Baseline (sequential) JPEG with three components, through libjpeg.
 bool writeBaselineJpeg(const QImage& image, const QString& path, int quality);
 
@@ -17,3 +19,5 @@ bool writePng(const QImage& image, const QString& path,
 
 // The bytes as they stand.
 bool saveBytes(const QString& path, const QByteArray& data);
+
+} // namespace generator

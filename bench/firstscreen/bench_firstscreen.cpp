@@ -125,8 +125,6 @@ void print(const char* who, const std::vector<Settle>& runs) {
     std::fflush(stdout);
 }
 
-} // namespace
-
 // The main window's list, its folder chosen in the tree.
 int program(int argc, char** argv, const QByteArray& dir) {
     app::Application application(argc, argv);
@@ -158,6 +156,8 @@ int program(int argc, char** argv, const QByteArray& dir) {
     }
     return 0;
 }
+
+} // namespace
 
 int main(int argc, char** argv) {
     fx::allocatorAsInProgram();
