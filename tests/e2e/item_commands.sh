@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The shell's commands as a user meets them: F2 rename refused for a taken
+# The items' commands as a user meets them: F2 rename refused for a taken
 # name with the error box, then applied; a file copied from the list's menu
 # pasted on a folder of the tree; a cut pasted onto another file system;
 # "Удалить" from the tree's menu landing in the Trash; Alt+Enter properties;
 # the Delete key asking, then trashing.
-#   shell_commands.sh PROGRAM
+#   item_commands.sh PROGRAM
 source "$(dirname "$0")/scenario_lib.sh"
 e2e_init "$1"
 e2e_start_x
