@@ -137,6 +137,12 @@ e2e_start_x() {
     done
     grep -q '^[0-9]' "$E2E_TMP/display" || e2e_fail "Xvfb gave no display number"
     export DISPLAY=":$(head -n1 "$E2E_TMP/display" | tr -dc 0-9)"
+    # The first key xdotool sends moves the server's keyboard over to its
+    # XTEST device, which tells every client that the keymap changed; openbox
+    # then lets go of its key bindings and takes them again, and a key that
+    # comes in between (Alt+F4) goes past it to the window. So that happens
+    # now, before the window manager is there to hear it.
+    xdotool key shift
     HOME=$E2E_HOME XDG_RUNTIME_DIR=$E2E_TMP/runtime openbox --sm-disable \
         >"$E2E_TMP/openbox.log" 2>&1 &
     WM_PID=$!
