@@ -44,14 +44,15 @@ e2e_double_click "$MAIN" "${ICON1[@]}"
 e2e_check "a double-click on \"Отчёт.txt\" hands over its Windows-1251 bytes" sc_wait 10 opened "$REPORT"
 e2e_check "nothing else was opened" test "$(wc -l <"$OPENED")" -eq 3
 
-# The selector: open the drop-down, type the folder's name, Enter.
+# The selector: open the drop-down, type the folder's name, Enter; the list
+# then shows Alpha's one file in place of the desktop's four items.
 e2e_activate "$MAIN"
 e2e_click "$MAIN" 248 51
-sleep 0.4
+sc_wait 5 sc_popups_are 1 || e2e_fail "the selector's list did not drop down"
 xdotool type --delay 30 "Alpha"
-sleep 0.2
 xdotool key Return
-sleep 0.3
+sc_wait 5 sc_popups_are 0 || e2e_fail "the selector's list stayed after Enter"
+sc_wait 10 sc_shows_one_item || e2e_fail "the list did not change after choosing \"Alpha\" in the selector"
 sc_select "marker"
 sc_delete_through_ui
 e2e_check "after choosing \"Alpha\" in the selector the list shows Alpha" sc_wait 5 sc_gone "$D/Alpha/marker.txt"

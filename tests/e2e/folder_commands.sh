@@ -41,15 +41,12 @@ X=$(tree_text_x 1)
 # The tree's menu of a folder: Открыть, Вырезать, Копировать, Вставить, ...
 CUT=2 COPY=3 PASTE=4
 
-# menu_pick Y DOWNS: right click on the tree's row at Y, then Down DOWNS
+# menu_pick Y DOWNS: a right click on the tree's row at Y, then Down DOWNS
 # times and Return.
 menu_pick() {
-    e2e_click "$MAIN" "$X" "$1" 3
-    sleep 0.4
     local i keys=()
     for ((i = 0; i < $2; i++)); do keys+=(Down); done
-    xdotool key --delay 60 "${keys[@]}" Return
-    sleep 0.4
+    sc_menu_pick "$MAIN" "$X" "$1" "${keys[@]}" Return
 }
 dismiss_error() {
     local box
@@ -88,9 +85,7 @@ fi
 # The program killed while it copies a large folder: at most a hidden staging
 # folder is left, and the next paste into that folder clears it.
 menu_pick "$HUGE_ROW" $COPY
-e2e_click "$MAIN" "$X" "$FAR_ROW" 3
-sleep 0.4
-xdotool key --delay 60 Down Down Down Down Return
+menu_pick "$FAR_ROW" $PASTE
 staging_seen() { ls -A "$FAR" | grep -q '^\.tarvidon-staging-'; }
 if sc_wait 10 staging_seen; then
     kill -9 "$APP_PID"

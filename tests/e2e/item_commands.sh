@@ -22,14 +22,11 @@ FIRST_CELL=(299 72) # the first item of the list in the large-icon style
 ALPHA_ROW=$(tree_row_y 4)
 FAR_ROW=$(tree_row_y 5)
 
-# menu_pick WID X Y DOWNS: right click, then Down DOWNS times and Return.
+# menu_pick WID X Y DOWNS: a right click, then Down DOWNS times and Return.
 menu_pick() {
-    e2e_click "$1" "$2" "$3" 3
-    sleep 0.4
     local i keys=()
     for ((i = 0; i < $4; i++)); do keys+=(Down); done
-    xdotool key --delay 60 "${keys[@]}" Return
-    sleep 0.4
+    sc_menu_pick "$1" "$2" "$3" "${keys[@]}" Return
 }
 
 # Rename to a name that is taken: refused with the message, nothing changes.

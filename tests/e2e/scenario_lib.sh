@@ -76,6 +76,12 @@ sc_start() {
 # The list shows something other than plain white (an icon, a name).
 sc_list_drawn() { [ "$(sc_lit "$MAIN" "${LIST_RECT[@]}" 200)" -gt 0 ]; }
 
+# sc_icon_shown K: in the large-icon style, the list shows an icon in the
+# K-th place of its first row (0 the first). A folder of one item is shown
+# once the first place has one and the second none.
+sc_icon_shown() { [ "$(sc_lit "$MAIN" $((ICON1[0] + 77 * $1 - 16)) $((ICON1[1] - 16)) 32 32)" -gt 0 ]; }
+sc_shows_one_item() { sc_icon_shown 0 && ! sc_icon_shown 1; }
+
 # sc_wait TIMEOUT_S COMMAND...: polls COMMAND until it succeeds.
 sc_wait() {
     local deadline=$(($(e2e_now_ms) + $(awk -v s="$1" 'BEGIN { print int(s * 1000) }')))
@@ -183,6 +189,39 @@ sc_keys() {
     sc_focus "$1"
     shift
     xdotool key --delay 40 "$@"
+}
+
+# sc_popups: how many pop-ups of the program are on the screen (a menu and
+# its sub-menu make two, the selector's drop-down list one): windows that
+# the window manager leaves unframed, so children of the root. Keys pressed
+# before one is there go to the window below it.
+sc_popups() {
+    local id n=0
+    for id in $(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null); do
+        [ "$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed -n 's/.*= *//p')" != "$APP_PID" ] ||
+            n=$((n + 1))
+    done
+    echo "$n"
+}
+sc_popups_are() { [ "$(sc_popups)" -eq "$1" ]; }
+
+# sc_menu_pick WID X Y KEYS...: a right click, then once the menu is shown
+# the keys (Down, Right into a sub-menu, Return), each sub-menu waited for;
+# waits for the menus to go.
+sc_menu_pick() {
+    local wid=$1 x=$2 y=$3 key open=1
+    shift 3
+    e2e_click "$wid" "$x" "$y" 3
+    sc_wait 5 sc_popups_are 1 || e2e_fail "no menu after a right click at $x,$y"
+    for key in "$@"; do
+        xdotool key "$key"
+        sleep 0.06
+        if [ "$key" = Right ]; then
+            open=$((open + 1))
+            sc_wait 5 sc_popups_are "$open" || e2e_fail "no sub-menu after Right"
+        fi
+    done
+    sc_wait 5 sc_popups_are 0 || e2e_fail "the menu stayed after $*"
 }
 
 # sc_select NAME: selects a file of the list by typing its name, as a user

@@ -42,11 +42,7 @@ CELL=(299 72)
 cell() { echo $((CELL[0] + 77 * $1)) "${CELL[1]}"; }
 
 # "Открыть с помощью" → the second application.
-e2e_click "$MAIN" $(cell 0) 3
-sleep 0.5
-xdotool key --delay 80 Down Down Right
-sleep 0.5
-xdotool key --delay 80 Down Return
+sc_menu_pick "$MAIN" $(cell 0) Down Down Right Down Return
 opened() { LC_ALL=C grep -qxF "$REPORT" "$E2E_TMP/second.log" 2>/dev/null; }
 e2e_check "\"Открыть с помощью\" starts the chosen application on the file's exact bytes" sc_wait 10 opened
 e2e_check "and not the default one" test ! -e "$E2E_TMP/probe.log"
@@ -65,9 +61,7 @@ e2e_check "Esc runs nothing" test ! -e "$E2E_TMP/ran.log"
 e2e_check "the program still runs after the question" e2e_app_alive
 
 # "Создать папку" from the desktop's menu in the tree: its name opens for editing.
-e2e_click "$MAIN" "$(tree_text_x 1)" "$(tree_row_y 0)" 3
-sleep 0.5
-xdotool key --delay 80 Down Down Down Return
+sc_menu_pick "$MAIN" "$(tree_text_x 1)" "$(tree_row_y 0)" Down Down Down Return
 e2e_check "\"Создать папку\" makes \"Новая папка\"" sc_wait 5 test -d "$D/Новая папка"
 sleep 0.5
 xdotool type --delay 40 "Made"
@@ -78,18 +72,16 @@ e2e_check "its name was open for editing: it is now \"Made\"" sc_wait 5 test -d 
 gio_as_app trash "$D/old.txt" || e2e_fail "gio could not trash the file"
 e2e_check "gio lists what it trashed" gio_lists old.txt
 e2e_click "$MAIN" "$(tree_text_x 1)" "$(tree_row_y 2)"
-sleep 1
+sc_wait 10 sc_shows_one_item || e2e_fail "the list did not show \"Корзина\" with its one item"
 [ -z "${E2E_SHOTS:-}" ] || e2e_shot "$E2E_SHOTS/trash.png" "$MAIN"
-e2e_click "$MAIN" $(cell 0) 3
-sleep 0.5
-xdotool key --delay 80 Down Return
+sc_menu_pick "$MAIN" $(cell 0) Down Return
 e2e_check "\"Восстановить\" puts it back where it was" sc_wait 5 test -f "$D/old.txt"
 e2e_check "whole" test "$(cat "$D/old.txt")" = old
 e2e_check "and gio no longer lists it" gio_forgot old.txt
 
 # Alt+Up: from "Корзина" up to the desktop, whose file the list then deletes.
 sc_keys "$MAIN" alt+Up
-sleep 0.5
+sc_wait 10 sc_icon_shown 1 || e2e_fail "the list did not go up from \"Корзина\" to the desktop's items"
 sc_select "run"
 sc_delete_through_ui
 e2e_check "Alt+Up went up to the desktop" sc_wait 5 sc_gone "$D/run.sh"
