@@ -66,6 +66,10 @@ for attempt in 1 2; do
     sleep 0.5
     closed=1
     e2e_is_viewable "$p" && closed=0
+    # The window goes by itself once the copy is done, the whole file then
+    # in Dst: the copy was quicker than the looks before the close request.
+    ended=0
+    [ "$closed" = 1 ] && [ "$(stat -c %s "$D/Dst/big.bin" 2>/dev/null)" = "$((size * MiB))" ] && ended=1
     fig_b=$(sc_sig "$p" "${FIGURES[@]}")
     bar_b=$(sc_bright "$p" "${BAR_FILL[@]}" 200)
     # Stop while the bar is short of the end by much more than a stop takes.
@@ -78,8 +82,12 @@ for attempt in 1 2; do
     wait "$pinger" 2>/dev/null
     e2e_wait_gone "Копировать файл" 10 || e2e_fail "the copy dialog stayed"
     [ "$stopped" = 1 ] && break
-    e2e_log "the copy was too far on to be stopped (bar $bar_b of 148); doubling the file"
-    [ "$closed" = 0 ] || break
+    if [ "$ended" = 1 ]; then
+        e2e_log "the copy was over before the close request was judged; doubling the file"
+    else
+        [ "$closed" = 0 ] || break
+        e2e_log "the copy was too far on to be stopped (bar $bar_b of 148); doubling the file"
+    fi
     rm -f "$D/Dst/big.bin"
     [ "$attempt" -eq 1 ] && [ "$(free_mib)" -gt $((3 * size + 1024)) ] || break
     size=$((2 * size))
