@@ -50,8 +50,11 @@ sc_start_bus() {
         command -v "$tool" >/dev/null || e2e_fail "missing $tool (run scripts/setup.sh)"
     done
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_fail "missing pyatspi (run scripts/setup.sh)"
-    setsid dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$E2E_TMP/bus" \
-        >"$E2E_TMP/dbus.log" 2>&1 &
+    # What the bus starts takes its runtime folder: the accessibility bus's
+    # socket is made there, and with none it goes under the real home's
+    # cache, one path for every scenario without a display, run at once.
+    XDG_RUNTIME_DIR=$E2E_TMP/runtime setsid dbus-daemon --session --nofork --nopidfile \
+        --print-address=3 3>"$E2E_TMP/bus" >"$E2E_TMP/dbus.log" 2>&1 &
     E2E_PIDS+=("-$!")
     sc_wait 5 test -s "$E2E_TMP/bus" || e2e_fail "no session bus"
     export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$E2E_TMP/bus")
