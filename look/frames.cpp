@@ -150,7 +150,7 @@ public:
             break;
         case QEvent::Move:
             if (placed_) settle();
-            if (!setup_.movable && placed_ && !restoring_ && framePosition() != home_)
+            if (!setup_.movable && placed_ && !restoring_ && onScreen() && framePosition() != home_)
                 scheduleReturn();
             break;
         default:
@@ -173,7 +173,7 @@ private:
     void settle() {
         QWindow* handle = window_->windowHandle();
         // Qt knows of no frame before the map.
-        if (settled_ || !handle || !window_->testAttribute(Qt::WA_Mapped)) return;
+        if (settled_ || !handle || !onScreen()) return;
         const QMargins now = handle->frameMargins();
         if (now.isNull()) return;
         if (now != margins_) {
@@ -182,6 +182,13 @@ private:
         }
         settled_ = true;
     }
+
+    // Only a window on the screen is moved by the user. Before its first
+    // expose the positions Qt reports are the window manager's taking it in
+    // (on a busy machine one with the client at the frame's corner, the
+    // frame not round it yet), and a return sent then lands it off by its
+    // frame.
+    bool onScreen() const { return window_->testAttribute(Qt::WA_Mapped); }
 
     // Where the frame is. The window's own idea of its frame can lag behind
     // the window manager's, so ask the platform window where there is one.
@@ -205,7 +212,7 @@ private:
     void centre(QMargins frame) {
         margins_ = frame;
         home_ = centredPosition(window_->size().grownBy(frame));
-        if (window_->testAttribute(Qt::WA_Mapped)) return placeFrameAt(home_);
+        if (onScreen()) return placeFrameAt(home_);
         restoring_ = true;
         window_->setGeometry(QRect(home_ + QPoint(frame.left(), frame.top()), window_->size()));
         restoring_ = false;
@@ -216,7 +223,7 @@ private:
         returnPending_ = true;
         QTimer::singleShot(0, this, [this] {
             returnPending_ = false;
-            if (framePosition() != home_) placeFrameAt(home_);
+            if (onScreen() && framePosition() != home_) placeFrameAt(home_);
         });
     }
 
