@@ -392,7 +392,7 @@ void FileList::showFolder(const QByteArray& path) {
 
 void FileList::reread() {
     if (m_place.kind == shell::Place::Trash) {
-        m_trash->start(m_watching);
+        m_trash->readAgain();
         return;
     }
     const int sel = selectedIndex();

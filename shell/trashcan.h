@@ -74,6 +74,9 @@ public:
 
     // Reads every Trash afresh; with `watch`, keeps them watched until stop().
     void start(bool watch);
+    // Reads every Trash again, what was read of each kept until its answer:
+    // a list showing them does not empty for a moment.
+    void readAgain() { readAll(); }
     void stop();
     // What has come so far, in name order.
     TrashItems items() const;

@@ -859,6 +859,29 @@ private slots:
         QCOMPARE(fx::CatchingApp::errors(), QStringList());
     }
 
+    // Read again (F5, or after a command), the Trash's items stay shown
+    // while each disk answers again: the list does not empty for a moment.
+    void theTrashStaysShownWhileReadAgain() {
+        const QByteArray dir = onDesktop("m-trash-again");
+        for (const char* n : {"one.txt", "two.txt"}) {
+            QVERIFY(fx::makeFile(dir + "/" + n, n));
+            QCOMPARE(QProcess::execute("gio", {"trash", QString::fromUtf8(dir + "/" + n)}), 0);
+        }
+        FileList list;
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.showPlace(shell::trash());
+        QTRY_COMPARE_WITH_TIMEOUT(list.count(), 2, 10000);
+        QList<int> shown;
+        connect(&list, &FileList::loaded, &list, [&] { shown.append(list.count()); });
+        QTest::keyClick(list.currentView(), Qt::Key_F5);
+        // The home Trash, the root disk's and /dev/shm's answer; another
+        // disk of the machine may not.
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 3, 10000);
+        QCOMPARE(shown, QList<int>(shown.size(), 2));
+    }
+
     void propertiesByAltEnter() {
         const QByteArray dir = onDesktop("m-props");
         fx::makeFile(dir + "/p.txt", QByteArray(1536, 'p'));
