@@ -1,9 +1,7 @@
 // GLib's headers come before any Qt header (they name a member `signals`).
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
+#include "shell/gobjects.h"
 
 #include "shell/apps.h"
-#include "shell/gobjects.h"
 #include "shell/jobs.h"
 
 #include <QCollator>

@@ -1,7 +1,8 @@
 #pragma once
-// Owners for GLib's objects, strings, lists and errors. Include after
-// <gio/gio.h>, which comes before any Qt header (GLib names a member
-// `signals`, a keyword of Qt's).
+// Owners for GLib's objects, strings, lists and errors. Include before any Qt
+// header (GLib names a member `signals`, a keyword of Qt's).
+#include "shell/lateload.h"
+
 #include <memory>
 
 namespace shell::glib {

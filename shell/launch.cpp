@@ -1,10 +1,8 @@
 // GLib's headers name a member `signals`, which Qt defines as a keyword:
 // they come before any Qt header.
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
+#include "shell/gobjects.h"
 
 #include "shell/failures.h"
-#include "shell/gobjects.h"
 #include "shell/jobs.h"
 #include "shell/launch.h"
 #include "shell/paths.h"

@@ -1,6 +1,5 @@
 // GLib's headers come before any Qt header (they name a member `signals`).
-#include <gio/gio.h>
-#include <gio/gunixmounts.h>
+#include "shell/lateload.h"
 
 #include "shell/failures.h"
 #include "shell/folders.h"

@@ -1,11 +1,8 @@
 // GLib's headers name a member `signals`, which Qt defines as a keyword:
 // they come before any Qt header.
-#include <blkid.h>
-#include <gio/gio.h>
-#include <gio/gunixmounts.h>
+#include "shell/gobjects.h"
 
 #include "shell/failures.h"
-#include "shell/gobjects.h"
 #include "shell/paths.h"
 #include "shell/volumes.h"
 
