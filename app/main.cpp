@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
         app::Application application(argc, argv);
         // The programs the user opens from here make their own choice.
         if (!platform.isEmpty()) qunsetenv("QT_QPA_PLATFORM");
-        app::WindowSet windows;
-        windows.showMain();
+        app::WindowSet windows(app::WindowSet::Splash::ShownAtOnce);
         code = application.exec();
     } // the windows, then the application object: nothing there waits for a job
     // Jobs may still be stuck in calls to a disk that does not answer, and

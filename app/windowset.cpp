@@ -17,12 +17,13 @@
 
 namespace app {
 
-WindowSet::WindowSet() {
+WindowSet::WindowSet(Splash splash) {
     forms::FormSet& f = forms::windows();
     splash_ = std::make_unique<forms::TSplashForm>();
     f.SplashForm = splash_.get();
     // The splash destroys itself when it hands over to the main window.
     QObject::connect(splash_.get(), &QObject::destroyed, [this] { (void)splash_.release(); });
+    if (splash == Splash::ShownAtOnce) showMain();
     korvane_ = std::make_unique<forms::TKorvane>();
     f.Korvane = korvane_.get();
     // Stay-on-top windows are transient for the main window.

@@ -10,7 +10,10 @@ namespace app {
 // query or close handler being run.
 class WindowSet {
 public:
-    WindowSet();
+    // The program's start shows the splash as soon as it is made: the other
+    // nine are made while the window manager maps it, rather than before.
+    enum class Splash { Hidden, ShownAtOnce };
+    explicit WindowSet(Splash splash = Splash::Hidden);
     ~WindowSet();
     WindowSet(const WindowSet&) = delete;
     WindowSet& operator=(const WindowSet&) = delete;

@@ -2,7 +2,7 @@
 # Start-up benchmark: milliseconds from process start to the first window
 # being mapped, for the program (its splash) and for a minimal Qt Widgets
 # window, alternated on one private X server with openbox. Prints the medians
-# and their ratio; the target is a ratio of at most 1.5.
+# and their ratio; the target is a ratio of at most 1.15.
 #
 #   bench/startup/run.sh [BUILD_DIR] [RUNS]
 set -uo pipefail
@@ -44,4 +44,4 @@ echo "runs: $runs each, alternating, X server $DISPLAY with openbox"
 echo "minimal Qt window, ms: $(tr '\n' ' ' <"$E2E_TMP/minimal.txt")"
 echo "tarvidon splash,   ms: $(tr '\n' ' ' <"$E2E_TMP/app.txt")"
 printf 'median: minimal %.1f ms, tarvidon %.1f ms\n' "$m_min" "$m_app"
-awk -v a="$m_app" -v b="$m_min" 'BEGIN { r = a / b; printf "ratio tarvidon/minimal: %.2f (target <= 1.50) %s\n", r, (r <= 1.5 ? "MET" : "NOT MET") }'
+awk -v a="$m_app" -v b="$m_min" 'BEGIN { r = a / b; printf "ratio tarvidon/minimal: %.2f (target <= 1.15) %s\n", r, (r <= 1.15 ? "MET" : "NOT MET") }'

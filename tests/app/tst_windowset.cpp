@@ -71,6 +71,32 @@ private slots:
         }
     }
 
+    // The program's start shows the splash before the other nine are made,
+    // which are hidden all the same.
+    void splashShownAtOnceBeforeTheOthers() {
+        struct SeeShow : QObject {
+            bool shown = false, korvaneMade = false;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Show && o->objectName() == "SplashForm" && !shown) {
+                    shown = true;
+                    korvaneMade = windows().Korvane != nullptr;
+                }
+                return false;
+            }
+        } see;
+        qApp->installEventFilter(&see);
+        WindowSet set(WindowSet::Splash::ShownAtOnce);
+        qApp->removeEventFilter(&see);
+        QVERIFY(see.shown);
+        QVERIFY(!see.korvaneMade);
+        QVERIFY(windows().SplashForm->isVisible());
+        for (const char* name : {"Korvane", "CopyForm", "MoveForm", "DelForm", "QuitForm",
+                                 "AboutForm", "Copy_A", "Move_A", "Del_A"}) {
+            QWidget* window = windows().byName(QString::fromLatin1(name));
+            QVERIFY2(window && !window->isVisible(), name);
+        }
+    }
+
     void destroyedInReverseOrderWithoutCloseHandlers() {
         QStringList gone;
         {
