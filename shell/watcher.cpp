@@ -23,6 +23,12 @@ namespace {
 // The first change of a folder quiet this long is reported at once; the
 // changes after it are a burst, reported once it has been quiet this long...
 constexpr int QuietMs = 150;
+// ...or, sooner, for this many times the widest gap between the burst's
+// changes, but never less than MinQuietMs: a program making files as fast
+// as it can pauses for a millisecond between them, one saving a file now
+// and then for far longer than its burst's end is waited for.
+constexpr int GapsToEnd = 4;
+constexpr int MinQuietMs = 25;
 // ...or at the latest this long after its first change, so a view under a
 // steady stream of changes still refreshes now and then.
 constexpr int MaxDelayMs = 500;
@@ -129,6 +135,8 @@ struct FolderWatcher::State {
     std::unique_ptr<QSocketNotifier> notifier;
     QTimer flush;
     QElapsedTimer firstPending;
+    QElapsedTimer lastEntry;    // the last change of the entries heard
+    qint64 widestGap = 0;       // between the changes of the burst pending
     QElapsedTimer lastReported; // entries; invalid: none since the watch began
     QSet<QByteArray> items;     // names whose content or attributes changed
     QTimer itemsFlush;
@@ -159,6 +167,7 @@ struct FolderWatcher::State {
         looking.cancel();
         flush.stop();
         firstPending.invalidate();
+        lastEntry.invalidate();
         lastReported.invalidate();
         items.clear();
         itemsFlush.stop();
@@ -295,9 +304,17 @@ void FolderWatcher::onEvents() {
     // costs the view one read for its first change, then waits as before.
     const bool quiet = !d->firstPending.isValid() &&
                        (!d->lastReported.isValid() || d->lastReported.elapsed() >= QuietMs);
-    if (!d->firstPending.isValid()) d->firstPending.start();
+    const qint64 gap = d->lastEntry.isValid() ? d->lastEntry.restart() : qint64(QuietMs);
+    if (!d->lastEntry.isValid()) d->lastEntry.start();
+    if (!d->firstPending.isValid()) {
+        d->firstPending.start();
+        d->widestGap = gap;
+    } else {
+        d->widestGap = std::max(d->widestGap, gap);
+    }
+    const qint64 ended = qBound(qint64(MinQuietMs), GapsToEnd * d->widestGap, qint64(QuietMs));
     const qint64 left = MaxDelayMs - d->firstPending.elapsed();
-    d->flush.start(quiet ? 0 : int(qBound(qint64(0), left, qint64(QuietMs))));
+    d->flush.start(quiet ? 0 : int(qBound(qint64(0), left, ended)));
 }
 
 void FolderWatcher::onSelfGone() {

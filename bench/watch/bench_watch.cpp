@@ -190,6 +190,9 @@ int run(const QByteArray& root) {
             loop.quit();
         });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    // What the burst costs the list: its reads of the folder.
+    int reads = 0;
+    QObject::connect(&list, &FileList::loaded, &loop, [&] { ++reads; });
     t.start();
     tick.start();
     timer.start();
@@ -203,10 +206,11 @@ int run(const QByteArray& root) {
     maker.join();
     const double made = double(madeNs) / 1e6;
     std::printf("\na burst of %d new files (%d cores): made in %.1f ms, the last shown after "
-                "%.1f ms = %.2fx (target <= 1.30x) %s; worst stall %.1f ms (target <= 50) %s\n",
+                "%.1f ms = %.2fx (target <= 1.30x) %s; worst stall %.1f ms (target <= 50) %s; "
+                "%d reads of the folder\n",
                 Files, QThread::idealThreadCount(), made, shown, shown / made,
                 shown > 0 && shown <= 1.3 * made ? "MET" : "NOT MET", stall,
-                stall <= 50 ? "MET" : "NOT MET");
+                stall <= 50 ? "MET" : "NOT MET", reads);
 
     // Nothing of it is kept.
     for (const QByteArray& dir : {quiet, burst}) {
