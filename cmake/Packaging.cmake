@@ -76,16 +76,17 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The linked libraries (Qt, GIO, libjpeg, libpng, the C++ runtime) and their versions
+# The linked libraries (Qt, GLib, libjpeg, libpng, the C++ runtime) and their versions
 # come from dpkg-shlibdeps; the xcb platform plugin ships in libqt6gui6.
-# Listed here is what the program uses at run time without linking it: the
-# SVG plugin that draws the icon theme, the Wayland platform plugin (a
-# session without X starts on it), the icons, fonts with Cyrillic, MIME
-# types and Qt's Russian texts. Drives that are not mounted, and mounting and
+# Listed here is what the program uses at run time without linking it:
+# libblkid, loaded with GIO (in GLib's package) once the splash shows, the SVG
+# plugin that draws the icon theme, the Wayland platform plugin (a session
+# without X starts on it), the icons, fonts with Cyrillic, MIME types and Qt's
+# Russian texts. Drives that are not mounted, and mounting and
 # ejecting them as a user, come through the desktop's disk service; the
 # places it mounts (phones, network shares) are opened through its FUSE path.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6svg6, qt6-wayland, breeze-icon-theme, hicolor-icon-theme, fonts-liberation2, fonts-dejavu-core, shared-mime-info, qt6-translations-l10n")
+    "libblkid1, libqt6svg6, qt6-wayland, breeze-icon-theme, hicolor-icon-theme, fonts-liberation2, fonts-dejavu-core, shared-mime-info, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gvfs-daemons, gvfs-fuse, udisks2")
 include(CPack)

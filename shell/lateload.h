@@ -106,8 +106,10 @@ struct Blkid {
 };
 #undef TV_LATELOAD_FIELD
 
-// Loaded by the first call, from any thread; a library that is not there
-// ends the program with its name (the package depends on both).
+// Both are loaded by the first call of either, from any thread. A library or
+// function that is not there ends the process at that call with a line that
+// names it and status 127, as the dynamic loader would have at the start
+// (the package depends on both).
 const Gio& gio();
 const Blkid& blkid();
 

@@ -32,7 +32,7 @@ e2e_check "home page from the build's setting" test "$(field Homepage)" = "$(set
 depends=$(field Depends)
 has_dep() { tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qx "$1"; }
 for p in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 qt6-wayland libjpeg62-turbo breeze-icon-theme hicolor-icon-theme \
-    fonts-liberation2 shared-mime-info qt6-translations-l10n libglib2.0-0 libc6 libstdc++6; do
+    fonts-liberation2 shared-mime-info qt6-translations-l10n libglib2.0-0 libblkid1 libc6 libstdc++6; do
     e2e_check "depends on $p" has_dep "$p"
 done
 
