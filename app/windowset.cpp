@@ -63,12 +63,21 @@ WindowSet::~WindowSet() {
 
 void WindowSet::showMain() {
     if (!splash_) return;
+    // Its controls are shown once its map is on its way, before anything is
+    // painted: the first control shown makes Qt's bridge to the screen
+    // readers (a few milliseconds on the session bus), as a window's own
+    // showing does only after its map.
+    const QList<QWidget*> controls = splash_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* c : controls)
+        c->hide();
     splash_->show();
     // Qt sends its X11 requests when the event loop is about to wait, so the
     // splash's map would wait behind all the work the windows queued at
     // creation: send it now.
     if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
         if (xcb_connection_t* connection = x11->connection()) xcb_flush(connection);
+    for (QWidget* c : controls)
+        c->show();
 }
 
 } // namespace app

@@ -3,7 +3,6 @@
 #include "controls/animation.h"
 #include "controls/foldercombo.h"
 #include "controls/label.h"
-#include "look/pictures.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
@@ -61,7 +60,19 @@ public:
     }
 };
 
-constexpr char DecorativeProperty[] = "tvDecorative";
+constexpr char DecorativeProperty[] = "tvDecorative"; // its name
+
+// A picture there only for the look, named without telling the screen
+// readers: nothing asks for it among its window's controls.
+class DecorativeAccessible : public QAccessibleWidget {
+public:
+    explicit DecorativeAccessible(QWidget* picture)
+        : QAccessibleWidget(picture, QAccessible::Graphic) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return widget()->property(DecorativeProperty).toString();
+        return QAccessibleWidget::text(t);
+    }
+};
 
 // A form's controls as a screen reader finds them: its child widgets but the
 // windows it owns and the pictures only there for the look.
@@ -83,7 +94,7 @@ private:
         QList<QWidget*> out;
         for (QObject* o : widget()->children())
             if (auto* w = qobject_cast<QWidget*>(o);
-                w && !w->isWindow() && !w->property(DecorativeProperty).toBool())
+                w && !w->isWindow() && !w->property(DecorativeProperty).isValid())
                 out.append(w);
         return out;
     }
@@ -102,11 +113,10 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     const auto is = [&](const QMetaObject& mo) {
         return className == QLatin1String(mo.className());
     };
+    if (w->property(DecorativeProperty).isValid()) return new DecorativeAccessible(w);
     if (is(Label::staticMetaObject)) return new LabelAccessible(static_cast<Label*>(w));
     if (is(FolderCombo::staticMetaObject)) return new ComboAccessible(static_cast<QComboBox*>(w));
     if (is(Animation::staticMetaObject)) return new QAccessibleWidget(w, QAccessible::Animation);
-    if (is(look::BackgroundPicture::staticMetaObject))
-        return new QAccessibleWidget(w, QAccessible::Graphic);
     if (isForm(className, w))
         return new FormAccessible(w, w->windowType() == Qt::Dialog ? QAccessible::Dialog
                                                                    : QAccessible::Window);
@@ -119,8 +129,8 @@ void installAccessibility() {
     QAccessible::installFactory(factory);
 }
 
-void markDecorative(QWidget* picture) {
-    picture->setProperty(DecorativeProperty, true);
+void markDecorative(QWidget* picture, const QString& name) {
+    picture->setProperty(DecorativeProperty, name);
 }
 
 } // namespace controls

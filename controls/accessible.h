@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace controls {
@@ -12,7 +13,9 @@ namespace controls {
 void installAccessibility();
 
 // A picture there only for the look (the background, the emblems): the
-// screen reader does not find it among its window's controls.
-void markDecorative(QWidget* picture);
+// screen reader does not find it among its window's controls, and its name
+// is given without an event (the first event makes Qt's bridge to the screen
+// readers, which the splash does not wait for).
+void markDecorative(QWidget* picture, const QString& name);
 
 } // namespace controls

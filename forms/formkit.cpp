@@ -30,8 +30,7 @@ QWidget* background(QWidget* form) {
     auto* bg = new look::BackgroundPicture(form);
     bg->setGeometry(form->rect());
     bg->lower();
-    bg->setAccessibleName(QStringLiteral("Фоновый рисунок"));
-    markDecorative(bg);
+    markDecorative(bg, QStringLiteral("Фоновый рисунок"));
     return bg;
 }
 
@@ -40,8 +39,7 @@ QLabel* picture(QWidget* form, QRect geometry, const QPixmap& pixmap) {
     image->setGeometry(geometry);
     image->setPixmap(pixmap);
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    image->setAccessibleName(QStringLiteral("Эмблема Тарвидона")); // every picture is the symbol
-    markDecorative(image);
+    markDecorative(image, QStringLiteral("Эмблема Тарвидона")); // every picture is the symbol
     return image;
 }
 

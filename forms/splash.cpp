@@ -25,8 +25,11 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent) {
     Label1 = kit::label(this, {64, 24}, QStringLiteral("Тарвидон"), look::TextStyle::BigTitle);
     Label2 = kit::label(this, {200, 80}, QStringLiteral("Загрузка..."), look::TextStyle::Body);
     Image1 = kit::picture(this, {8, 24, 48, 48}, look::emblem());
-    // The caption stays the form's name; a screen reader hears the program's.
-    kit::describe(this, QStringLiteral("Тарвидон"), Label2->text());
+    // The caption stays the form's name; a screen reader hears the program's,
+    // given once the loop runs, when a screen reader can first ask: the first
+    // name given makes Qt's bridge to them, which the map would wait behind.
+    QTimer::singleShot(0, this,
+                       [this] { kit::describe(this, QStringLiteral("Тарвидон"), Label2->text()); });
 
     STimer = new QTimer(this);
     STimer->setInterval(1000);
