@@ -1,5 +1,5 @@
 // The program's own cache files (the thumbnails every file manager shares).
-#include "fileops/internal.h"
+#include "fileops/common.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // The steps every operation shares: checking and splitting a path, opening
 // the destination folder, the names an item may take, progress, the one
 // rename that never replaces, and looks at links and folders.
-#include "fileops/internal.h"
+#include "fileops/common.h"
 
 #include <algorithm>
 

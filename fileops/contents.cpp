@@ -1,6 +1,6 @@
 // Copying one item: a regular file opened as a source, its bytes and
 // attributes, or a link made anew.
-#include "fileops/internal.h"
+#include "fileops/contents.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The single steps: the parts of a destination path, removing a file or a
 // link, renaming within a disk.
-#include "fileops/internal.h"
+#include "fileops/common.h"
 
 #include <fcntl.h>
 

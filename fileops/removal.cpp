@@ -1,6 +1,8 @@
 // Removing: an item for good (a file, a link, or a folder with all it
 // holds), and what the core made itself and takes back.
-#include "fileops/internal.h"
+#include "fileops/removal.h"
+#include "fileops/trees.h"
+#include "fileops/walk.h"
 
 #include <fcntl.h>
 #include <tuple>

@@ -1,6 +1,6 @@
 // New folders, and the way back out of a Trash: restored where the item came
 // from, or removed for good, its entry going only once the item has.
-#include "fileops/internal.h"
+#include "fileops/common.h"
 
 #include <fcntl.h>
 

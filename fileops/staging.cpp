@@ -5,7 +5,9 @@
 // and inode, locked (flock) while its operation runs. A marked folder left
 // unlocked belongs to a run that was killed; nothing else is ever taken for
 // one, whatever its name.
-#include "fileops/internal.h"
+#include "fileops/staging.h"
+#include "fileops/removal.h"
+#include "fileops/walk.h"
 
 #include <cstring>
 #include <ctime>

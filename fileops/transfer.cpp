@@ -1,6 +1,9 @@
 // Copy and move: a batch of items into one folder (a single copy or move
 // is a batch of one), every item counted first, then done one by one.
-#include "fileops/internal.h"
+#include "fileops/contents.h"
+#include "fileops/removal.h"
+#include "fileops/staging.h"
+#include "fileops/trees.h"
 
 #include <algorithm>
 #include <tuple>

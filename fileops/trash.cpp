@@ -3,7 +3,7 @@
 // folder's Trash is opened one folder below the other without following a
 // link, each checked, and everything after is done relative to those
 // descriptors: a folder swapped in meanwhile cannot redirect anything.
-#include "fileops/internal.h"
+#include "fileops/common.h"
 
 #include <climits>
 #include <cstdlib>

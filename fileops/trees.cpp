@@ -1,7 +1,11 @@
 // Whole folder trees: counted first, built in a staging folder, published by
 // one rename; for a move, the source taken away afterwards item by item.
 // Hard links within a tree stay hard links in its copy.
-#include "fileops/internal.h"
+#include "fileops/trees.h"
+#include "fileops/contents.h"
+#include "fileops/removal.h"
+#include "fileops/staging.h"
+#include "fileops/walk.h"
 
 #include <cstring>
 #include <set>

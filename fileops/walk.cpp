@@ -1,8 +1,8 @@
 // Walking a folder tree of any depth with a few descriptors: the deepest
 // folders stay open, those above them are opened again on the way back, each
 // checked to be the folder that was left.
+#include "fileops/walk.h"
 #include "fileops/entries.h"
-#include "fileops/internal.h"
 
 #include <fcntl.h>
 #include <tuple>
