@@ -1,5 +1,5 @@
 #pragma once
-// The shell's application chooser ("Другая программа..."): every installed
+// The application chooser ("Другая программа..."): every installed
 // application, filtered by what is typed, with "Запомнить для файлов этого
 // типа" making the chosen one the default for the file's type. A small
 // window of the program's dark look, like the properties; the applications
