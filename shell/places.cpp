@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,10 @@ const char* const HomeName = "Домашняя папка";
 
 // How long the UI thread waits for a disk to say whether a folder is there.
 constexpr std::chrono::milliseconds AskBudget(30);
+// And for the settings that name the desktop, read once (at the start, before
+// the loop runs): a busy machine may take longer than a look at a folder,
+// and what all three views show hangs on it.
+constexpr std::chrono::milliseconds SettingsBudget(250);
 
 bool isFolder(const QByteArray& path) {
     offUiThread("stat");
@@ -123,17 +129,81 @@ QByteArray homePath() {
     return home.isEmpty() ? QByteArray("/") : normalized(home);
 }
 
-QByteArray desktopPath() {
-    // Read afresh each time: HOME and the XDG folders may change under us.
+namespace {
+
+// The desktop folder the user's settings name (Qt reads them from
+// ~/.config/user-dirs.dirs), and whether it is there.
+struct DesktopAnswer {
+    QByteArray configured;
+    bool there = false;
+};
+
+bool usable(const QByteArray& desktop) {
+    return !desktop.isEmpty() && desktop != "/";
+}
+
+DesktopAnswer askDesktop(const QByteArray& home) {
+    offUiThread("read user-dirs.dirs");
+    DesktopAnswer a;
     const QString xdg = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QByteArray home = homePath();
     // Qt builds the folder from HOME decoded; keep HOME's own bytes in front.
     const QString homeText = QFile::decodeName(home) + QLatin1Char('/');
-    const QByteArray path = normalized(
-        xdg.startsWith(homeText) ? joinPath(home, QFile::encodeName(xdg.mid(homeText.size())))
-                                 : QFile::encodeName(xdg));
-    if (path.isEmpty() || path == "/" || !isFolderSoon(path, true)) return home;
-    return path;
+    a.configured = normalized(xdg.startsWith(homeText)
+                                  ? joinPath(home, QFile::encodeName(xdg.mid(homeText.size())))
+                                  : QFile::encodeName(xdg));
+    a.there = usable(a.configured) && isFolder(a.configured);
+    return a;
+}
+
+// The settings, read once for each HOME and XDG_CONFIG_HOME (which may
+// change under us), from any thread.
+struct KnownDesktop {
+    std::mutex lock;
+    QByteArray key; // HOME and XDG_CONFIG_HOME it was read for
+    QByteArray configured;
+    QByteArray asking; // the key of a read under way
+};
+
+KnownDesktop& knownDesktop() {
+    static KnownDesktop known;
+    return known;
+}
+
+} // namespace
+
+QByteArray desktopPath() {
+    const QByteArray home = homePath();
+    const QByteArray key = home + '\0' + qgetenv("XDG_CONFIG_HOME");
+    KnownDesktop& known = knownDesktop();
+    auto remember = [key](const DesktopAnswer& a) {
+        KnownDesktop& k = knownDesktop();
+        std::lock_guard hold(k.lock);
+        k.key = key;
+        k.configured = a.configured;
+        if (k.asking == key) k.asking.clear();
+    };
+    const bool ui = fileops::onGuardedThread();
+    {
+        std::unique_lock hold(known.lock);
+        if (known.key == key) {
+            const QByteArray configured = known.configured;
+            hold.unlock();
+            return usable(configured) && isFolderSoon(configured, true) ? configured : home;
+        }
+        // A home that has not answered is not asked again until it has.
+        if (ui && known.asking == key) return home;
+        if (ui) known.asking = key;
+    }
+    // The settings live in the home folder: on the UI thread they are read as
+    // a job, as is the look at the folder they name.
+    auto ask = [home] { return askDesktop(home); };
+    const std::optional<DesktopAnswer> answer =
+        ui ? runJobWithin(home, QCoreApplication::instance(), SettingsBudget, ask, remember)
+           : std::optional(ask());
+    // A home that does not answer holds no desktop to show either.
+    if (!answer) return home;
+    remember(*answer);
+    return answer->there ? answer->configured : home;
 }
 
 Place desktop() {
