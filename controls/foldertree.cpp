@@ -154,10 +154,12 @@ void FolderTree::refreshNode(const QModelIndex& node) {
     const bool hadSelection = sel.isValid();
     const shell::Place selPlace = placeAt(sel);
     ++m_quiet;
+    m_refreshing = true;
     m_model->refresh(node);
     if (m_model->loading(node)) {
         // Its disk is slow to answer: the selection is looked at when it does.
         --m_quiet;
+        m_refreshing = false;
         m_keep = selPlace;
         return;
     }
@@ -166,6 +168,7 @@ void FolderTree::refreshNode(const QModelIndex& node) {
     const QModelIndex again =
         sel.isValid() || !hadSelection ? QModelIndex() : m_model->find(selPlace);
     if (again.isValid()) selectQuietly(again);
+    m_refreshing = false;
     --m_quiet;
     if (sel.isValid() || again.isValid()) {
         m_model->setOpen(selectedNode());
@@ -273,7 +276,10 @@ void FolderTree::selectionChanged(const QItemSelection& selected,
     m_model->setOpen(sel);
     watchSelected();
     const shell::Place place = placeAt(sel);
-    if (sel.isValid() && place.kind == shell::Place::Volume && !place.hasPath()) mountVolume(place);
+    // A volume is mounted when it is chosen, not again when a branch read
+    // again (a label read, another disk plugged in) puts the selection back.
+    if (sel.isValid() && !m_refreshing && place.kind == shell::Place::Volume && !place.hasPath())
+        mountVolume(place);
     if (!m_quiet && sel.isValid()) emit placeSelected(place);
 }
 

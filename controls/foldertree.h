@@ -101,7 +101,8 @@ private:
     int m_pendingTries = 0;
     shell::Place m_keep; // selected before a slow refresh
     bool m_watching = false;
-    int m_quiet = 0; // selection changes made by the program itself
+    int m_quiet = 0;           // selection changes made by the program itself
+    bool m_refreshing = false; // a branch read again, its selection put back
     controls::DropReader m_drops;
     QPersistentModelIndex m_dropNode; // where a drop would go, outlined
     QTimer* m_dropOpen = nullptr;     // opens the node a drag rests on

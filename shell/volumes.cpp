@@ -3,12 +3,16 @@
 #include "shell/gobjects.h"
 
 #include "shell/failures.h"
+#include "shell/jobs.h"
 #include "shell/paths.h"
 #include "shell/volumes.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCollator>
+#include <QCoreApplication>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -64,6 +68,7 @@ QString fromUtf8(GText text) {
 // folder). Only the mounted type is probed, so little is read.
 QString fileSystemLabel(const char* device, const char* type) {
     if (!device || device[0] != '/' || !type) return {};
+    offUiThread("blkid");
     struct stat st;
     if (::stat(device, &st) != 0 || !S_ISBLK(st.st_mode)) return {};
     blkid_probe probe = blkid_new_probe_from_filename(device);
@@ -80,6 +85,47 @@ QString fileSystemLabel(const char* device, const char* type) {
         label = QString::fromUtf8(value).trimmed();
     blkid_free_probe(probe);
     return label;
+}
+
+// The labels read so far, for the mounts the monitor names after their
+// folder. A device is read as a job, since a dying disk may not answer; its
+// label reaches every watcher, which reports a change. All else here is the
+// UI thread's.
+struct Labels {
+    QHash<QByteArray, QString> known; // by mount point, device and type; empty: none
+    QSet<QByteArray> asked;           // read under way
+    QList<QTimer*> watchers;          // each VolumeWatcher's look again
+};
+
+Labels& labels() {
+    static Labels all;
+    return all;
+}
+
+// The label of the file system mounted at `point`, once read; empty until then.
+QString labelOf(const QByteArray& point, const char* device, const char* type,
+                QSet<QByteArray>& listed) {
+    if (!device || !type) return {};
+    if (!fileops::onGuardedThread()) return fileSystemLabel(device, type);
+    const QByteArray key = point + '\0' + device + '\0' + type;
+    listed.insert(key);
+    Labels& all = labels();
+    if (auto it = all.known.constFind(key); it != all.known.cend()) return *it;
+    if (all.asked.contains(key)) return {};
+    all.asked.insert(key);
+    runJob(
+        device, QCoreApplication::instance(),
+        [device = QByteArray(device), type = QByteArray(type)] {
+            return fileSystemLabel(device.constData(), type.constData());
+        },
+        [key](const QString& label) {
+            Labels& all = labels();
+            all.asked.remove(key);
+            all.known.insert(key, label);
+            for (QTimer* again : std::as_const(all.watchers))
+                again->start();
+        });
+    return {};
 }
 
 bool isNetworkType(const QByteArray& type) {
@@ -210,6 +256,7 @@ Volumes volumes() {
         out.add(v);
     }
     // A mount the monitor names after its folder gets its file system's label.
+    QSet<QByteArray> listed;
     for (Volume& v : out.volumes) {
         if (v.mountPath.isEmpty() || v.mountPath == "/" ||
             v.label != decodeName(fileName(v.mountPath)))
@@ -217,11 +264,14 @@ Volumes volumes() {
         for (GList* l = entries.list; l; l = l->next) {
             auto* e = static_cast<GUnixMountEntry*>(l->data);
             if (v.mountPath != g_unix_mount_get_mount_path(e)) continue;
-            const QString label =
-                fileSystemLabel(g_unix_mount_get_device_path(e), g_unix_mount_get_fs_type(e));
+            const QString label = labelOf(v.mountPath, g_unix_mount_get_device_path(e),
+                                          g_unix_mount_get_fs_type(e), listed);
             if (!label.isEmpty()) v.label = label;
         }
     }
+    // A disk mounted again is read again: it may have been relabelled meanwhile.
+    if (fileops::onGuardedThread())
+        labels().known.removeIf([&](auto it) { return !listed.contains(it.key()); });
 
     QCollator collator;
     collator.setNumericMode(true);
@@ -374,6 +424,7 @@ VolumeWatcher::VolumeWatcher(QObject* parent) : QObject(parent) {
     m_soon.setSingleShot(true);
     m_soon.setInterval(50);
     connect(&m_soon, &QTimer::timeout, this, &VolumeWatcher::check);
+    labels().watchers.append(&m_soon);
     // Made for the first time, GIO's monitor loads its modules and asks the
     // desktop's volume services: not while the windows are being made.
     QMetaObject::invokeMethod(this, &VolumeWatcher::start, Qt::QueuedConnection);
@@ -408,6 +459,7 @@ void VolumeWatcher::start() {
 }
 
 VolumeWatcher::~VolumeWatcher() {
+    labels().watchers.removeOne(&m_soon);
     if (!m_monitor) return;
     const qsizetype onMonitor = m_handlers.size() - 1;
     for (qsizetype i = 0; i < onMonitor; ++i)

@@ -1,12 +1,13 @@
 // The volumes of "Компьютер" from the system's own mount table and volume
 // monitor: a labelled file system mounted from outside appears with its
 // label and goes when unmounted; one listed in fstab is shown unmounted and
-// mounts on request; "Извлечь" unmounts.
+// mounts on request; "Извлечь" unmounts. They are listed on the thread of
+// the windows, as in the program, where a disk is read only by a job.
 #include "shell/volumes.h"
 #include "tests/common/home.h"
 #include "tests/common/loop.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -114,10 +115,9 @@ private slots:
         if (!disk->ok()) QSKIP(qPrintable(disk->why()));
         const QByteArray at = "/mnt/tv-test-" + QByteArray::number(::getpid());
         QVERIFY(disk->mount(at));
-        const shell::Volumes all = shell::volumes();
-        const shell::Volume* v = find(all, kLabel);
-        QVERIFY(v);
-        QCOMPARE(v->mountPath, at);
+        // Named after its folder at first, until its label has been read.
+        QTRY_VERIFY(find(shell::volumes(), kLabel));
+        QCOMPARE(find(shell::volumes(), kLabel)->mountPath, at);
         QVERIFY(disk->unmount(at));
         QVERIFY(!listed(at));
     }
@@ -175,5 +175,5 @@ private slots:
     }
 };
 
-FX_TEST_MAIN(TestVolumes, QCoreApplication)
+FX_TEST_MAIN(TestVolumes, QGuiApplication)
 #include "tst_volumes.moc"
