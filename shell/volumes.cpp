@@ -122,6 +122,7 @@ QString labelOf(const QByteArray& point, const char* device, const char* type,
             Labels& all = labels();
             all.asked.remove(key);
             all.known.insert(key, label);
+            if (label.isEmpty()) return; // the folder's name stays: nothing changed
             for (QTimer* again : std::as_const(all.watchers))
                 again->start();
         });
