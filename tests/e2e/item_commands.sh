@@ -81,7 +81,8 @@ e2e_check "its entry names where it was" grep -qx "Path=$D/Alpha" "$T/info/Alpha
 
 # Alt+Enter: the properties window of the file selected.
 echo props >"$D/props.txt"
-sleep 1
+# The list, empty until now (it shows no folders), shows it.
+sc_wait 10 sc_shows_one_item || e2e_fail "the list did not show the new \"props.txt\""
 sc_select "props"
 xdotool key alt+Return
 props=$(e2e_wait_window "Свойства: props.txt" 5) || e2e_fail "Alt+Enter opens no properties window"
