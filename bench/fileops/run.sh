@@ -6,8 +6,5 @@
 #
 #   bench/fileops/run.sh [BUILD_DIR] [file|trees|all]
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "${1:-$repo/build}" && pwd)
-bench=$build/bench/fileops/bench_fileops
-[ -x "$bench" ] || { echo "not built: $bench (cmake --build $build)" >&2; exit 2; }
-exec "$bench" "$build" /dev/shm 1024 "${2:-all}"
+source "$(dirname "$0")/../common/prologue.sh" "${1:-}" bench/fileops/bench_fileops
+exec "$bin" "$build" /dev/shm 1024 "${2:-all}"

@@ -11,11 +11,7 @@
 #
 # The folder is made once under TV_BENCH_DATA (see bench/common/data.sh).
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$repo/build}" && pwd)
-bin=$build/bench/firstscreen/bench_firstscreen
-[ -x "$bin" ] || { echo "not built: $bin (cmake --build $build)" >&2; exit 2; }
+source "$(dirname "$0")/../common/prologue.sh" "${1:-}" bench/firstscreen/bench_firstscreen
 source "$here/../common/data.sh"
 source "$repo/tests/e2e/lib.sh"
 e2e_init ""

@@ -8,9 +8,7 @@
 #
 #   bench/idle/run.sh [BUILD_DIR] [SECONDS]
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$repo/build}" && pwd)
+source "$(dirname "$0")/../common/prologue.sh" "${1:-}"
 seconds=${2:-20}
 source "$repo/tests/e2e/lib.sh"
 

@@ -9,10 +9,6 @@
 #
 # The folders are made once under TV_BENCH_DATA (see bench/common/data.sh).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$repo/build}" && pwd)
-bin=$build/bench/memory/bench_memory
-[ -x "$bin" ] || { echo "not built: $bin (cmake --build $build)" >&2; exit 2; }
+source "$(dirname "$0")/../common/prologue.sh" "${1:-}" bench/memory/bench_memory
 source "$here/../common/data.sh"
 QT_QPA_PLATFORM=offscreen "$bin" "$TV_BENCH_DATA" 2>/dev/null

@@ -10,11 +10,7 @@
 #
 # The folder is made once under TV_BENCH_DATA (see bench/common/data.sh).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$repo/build}" && pwd)
-bin=$build/bench/views/bench_views
-[ -x "$bin" ] || { echo "not built: $bin (cmake --build $build)" >&2; exit 2; }
+source "$(dirname "$0")/../common/prologue.sh" "${1:-}" bench/views/bench_views
 source "$here/../common/data.sh"
 export QT_QPA_PLATFORM=offscreen
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

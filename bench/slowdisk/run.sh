@@ -19,9 +19,7 @@
 # Runs as root (in a mount namespace of its own) or as a user who may mount
 # FUSE disks.
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$repo/build}" && pwd)
+source "$(dirname "$0")/../common/prologue.sh" "${1:-}"
 runs=${2:-3}
 source "$repo/tests/e2e/disk_lib.sh"
 slowfs_private_mounts "$@"

@@ -6,9 +6,7 @@
 #
 #   bench/startup/run.sh [BUILD_DIR] [RUNS]
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$repo/build}" && pwd)
+source "$(dirname "$0")/../common/prologue.sh" "${1:-}"
 runs=${2:-9}
 source "$repo/tests/e2e/lib.sh"
 

@@ -11,11 +11,7 @@
 # The photos (about 2 GB) are made under TV_BENCH_DATA (see
 # bench/common/data.sh) and removed at the end unless TV_BENCH_KEEP is set.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$repo/build}" && pwd)
-bin=$build/bench/thumbs/bench_thumbs
-[ -x "$bin" ] || { echo "not built: $bin (cmake --build $build)" >&2; exit 2; }
+source "$(dirname "$0")/../common/prologue.sh" "${1:-}" bench/thumbs/bench_thumbs
 source "$here/../common/data.sh"
 data=$TV_BENCH_DATA/thumbs
 mkdir -p "$data"

@@ -10,11 +10,7 @@
 # The folders are made under TV_BENCH_DATA (see bench/common/data.sh) and
 # removed at the end.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$repo/build}" && pwd)
-bin=$build/bench/watch/bench_watch
-[ -x "$bin" ] || { echo "not built: $bin (cmake --build $build)" >&2; exit 2; }
+source "$(dirname "$0")/../common/prologue.sh" "${1:-}" bench/watch/bench_watch
 source "$here/../common/data.sh"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 QT_QPA_PLATFORM=offscreen "$bin" "$TV_BENCH_DATA" 2>/dev/null
